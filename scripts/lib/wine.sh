@@ -1,0 +1,51 @@
+# Sourced by scripts: a private Xvfb display and a private Wine prefix for
+# running the Windows builds, torn down on exit.
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+wine_env_start() {
+  WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
+  export WINEPREFIX="$WINE_ENV_DIR/prefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+
+  local fifo="$WINE_ENV_DIR/display"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local number
+  if ! read -r -t 20 number <"$fifo"; then
+    echo "wine: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+  trap wine_env_stop EXIT
+
+  timeout 120 "$WINE64" wineboot -i >/dev/null 2>&1 || { echo "wine: prefix did not initialise" >&2; return 1; }
+  # The dialogs ask for MS Shell Dlg / SimSun; map them to a font with Chinese glyphs.
+  local reg="$WINE_ENV_DIR/fonts.reg"
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun"; do
+      printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"
+    done
+  } >"$reg"
+  timeout 60 "$WINE64" regedit "$reg" >/dev/null 2>&1 || true
+  timeout 60 "$WINESERVER" -w
+  return 0
+}
+
+wine_env_stop() {
+  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" >/dev/null 2>&1
+  [ -n "${WINE_ENV_DIR:-}" ] && rm -rf "$WINE_ENV_DIR"
+  return 0
+}
+
+# Runs a Windows program with a time limit; its exit status is passed on.
+wine_run() {
+  local limit=$1
+  shift
+  timeout "$limit" "$WINE64" "$@"
+}

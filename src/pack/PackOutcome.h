@@ -1,0 +1,29 @@
+#pragma once
+// What packing ends in. Only the pack command shows it, as a message box.
+#include <string>
+#include <utility>
+
+namespace tarnwick {
+
+enum class PackResult {
+  Success,
+  SourceMissing,        // a listed file cannot be opened
+  SourceChanged,        // a listed file yielded fewer or more bytes than measured
+  SourceIsDestination,  // a listed file is the package being written
+  TooLarge,             // a source of 2 GiB or more, or a package reaching 2^31 bytes
+  WriteFailed,          // a write, flush or close of the package failed
+  InvalidName,          // the package cannot be created or replaced at its path
+};
+
+struct PackOutcome {
+  PackResult result = PackResult::Success;
+  std::u16string path;  // the listed file concerned, where there is one
+
+  bool Succeeded() const { return result == PackResult::Success; }
+  static PackOutcome Fail(PackResult result, std::u16string path = {}) { return {result, std::move(path)}; }
+};
+
+// The user's message for an outcome: "打包成功！" for success.
+std::u16string PackOutcomeMessage(const PackOutcome& outcome);
+
+}  // namespace tarnwick

@@ -1,0 +1,36 @@
+#pragma once
+// Turns the entry table into a package on a sink. Two passes: the first
+// opens every source read-only and takes the one size used everywhere after
+// (header total, record, offsets, bytes copied); the second copies the bytes
+// in bounded chunks and checks that each source still has exactly that size.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "entries/EntryTable.h"
+#include "pack/ByteSink.h"
+#include "pack/PackOutcome.h"
+
+namespace tarnwick {
+
+constexpr size_t kCopyChunkSize = 256 * 1024;
+
+// Moves the stream to its end, takes that position as the length, moves it
+// back to the start. -1 when the stream cannot be measured.
+int64_t GetFileLength(FILE* stream);
+
+// Hooks for progress display, and for tests that change a source mid-pack.
+class PackObserver {
+ public:
+  virtual ~PackObserver() = default;
+  virtual void OnMeasured(const EntryTable&, int64_t /*totalDataSize*/) {}
+  virtual void OnEntryCopied(int32_t /*slot*/, int64_t /*bytesDoneInPackage*/) {}
+};
+
+// destinationPath is where the package will finally stand: a listed file that
+// is that file (under any spelling) is refused before anything is written.
+// Uses g_packKey. Sets m_fileSizes and m_nameUnits of the table.
+PackOutcome WritePackage(ByteSink& destination, EntryTable& table, const std::u16string& destinationPath,
+                         PackObserver* observer = nullptr);
+
+}  // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+// File operations the core needs beyond the C library: wide names on
+// Windows, UTF-8 names elsewhere, and telling whether two paths are one file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tarnwick {
+
+// Read-only: a read-only source must pack, and nothing may ever write to one.
+FILE* OpenForReading(const std::u16string& path);
+
+// Positions beyond 2 GiB must be measurable so that they can be refused.
+bool SeekTo(FILE* stream, int64_t offset, int origin);
+int64_t TellOf(FILE* stream);
+
+// The same file under any spelling of its path (case, separators, links).
+struct FileIdentity {
+  bool known = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return known && other.known && volume == other.volume && index == other.index;
+  }
+};
+FileIdentity IdentityOfPath(const std::u16string& path);
+FileIdentity IdentityOfStream(FILE* stream);
+
+// True for an existing file and for an existing directory.
+bool PathExists(const std::u16string& path);
+
+}  // namespace tarnwick

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pack/PackFormat.h"
+#include "pack/PackageWriter.h"
+#include "support/PackReader.h"
+#include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <cstdlib>
+#endif
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ParsePackage;
+using test::ReadAll;
+using test::TempDir;
+
+class MemorySink : public ByteSink {
+ public:
+  bool Write(const uint8_t* data, size_t size) override {
+    if (bytes.size() + size > failAfter) return false;
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  bool Flush() override { return flushOk; }
+  std::vector<uint8_t> bytes;
+  size_t failAfter = SIZE_MAX;
+  bool flushOk = true;
+};
+
+struct WriterFixture : ::testing::Test {
+  TempDir dir;
+  // Stored names are cut by length up to the root's last backslash, so this
+  // root gives names relative to the folder on every system.
+  std::u16string root = std::u16string(dir.Text().size(), u'_') + u"\\";
+  NullLineSink list;
+  EntryTable table{root, list};
+  MemorySink sink;
+  std::u16string destination = dir.Text() + u"/out.pak";
+
+  void SetUp() override { g_packKey = 0; }
+  void TearDown() override { g_packKey = 0; }
+
+  std::u16string Add(const std::u16string& name, const std::string& content) {
+    std::u16string path = dir.Write(name, content);
+    table.AddEntry(path);
+    return path;
+  }
+  PackOutcome Pack(PackObserver* observer = nullptr) { return WritePackage(sink, table, destination, observer); }
+};
+
+TEST_F(WriterFixture, WorkedLayoutByteForByte) {
+  Add(u"a.txt", "xyz");
+  Add(u"bb.txt", "\x01\xFF");
+  g_packKey = MakePackKey(u"A");  // 0x41
+  ASSERT_TRUE(Pack().Succeeded());
+  const std::vector<uint8_t> expected = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0,          // header
+      6, 0, 0, 0, 'a', 0, '.', 0, 't', 0, 'x', 0, 't', 0, 0, 0,              // record 1
+      3, 0, 0, 0, 66, 0, 0, 0,                                                //
+      7, 0, 0, 0, 'b', 0, 'b', 0, '.', 0, 't', 0, 'x', 0, 't', 0, 0, 0,      // record 2
+      2, 0, 0, 0, 69, 0, 0, 0,                                                // fileSize at 58
+      'x' ^ 0x41, 'y' ^ 0x41, 'z' ^ 0x41, 0x01 ^ 0x41, 0xFF ^ 0x41,           // data
+  };
+  EXPECT_EQ(sink.bytes, expected);
+  EXPECT_EQ(table.m_nameUnits, 13);
+  EXPECT_EQ(table.m_fileSizes[1], 3);
+  EXPECT_EQ(table.m_fileSizes[2], 2);
+}
+
+TEST_F(WriterFixture, EmptyTableGivesTheHeaderAlone) {
+  g_packKey = 0x01020304;
+  ASSERT_TRUE(Pack().Succeeded());
+  EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(WriterFixture, ZeroSizeEntriesTakeNoBytes) {
+  Add(u"empty1", "");
+  Add(u"sub/data.bin", std::string(1000, '\x5A'));
+  Add(u"empty2", "");
+  g_packKey = MakePackKey(u"\u0080\u0080");  // scramble byte 0
+  ASSERT_TRUE(Pack().Succeeded());
+  const test::ReadPackage read = ParsePackage(sink.bytes);
+  ASSERT_EQ(read.defect, "");
+  ASSERT_EQ(read.records.size(), 3u);
+  EXPECT_EQ(read.packKey, 256);
+  EXPECT_EQ(read.records[0].dataOffset, read.records[1].dataOffset);
+  EXPECT_EQ(read.records[2].dataOffset, static_cast<int32_t>(sink.bytes.size()));
+  EXPECT_EQ(read.records[1].data, Bytes(std::string(1000, '\x5A')));
+  // Scramble byte 0 leaves the data as it was.
+  EXPECT_EQ(std::vector<uint8_t>(sink.bytes.end() - 1000, sink.bytes.end()), Bytes(std::string(1000, '\x5A')));
+}
+
+TEST_F(WriterFixture, LargeFilesAreCopiedWholeAcrossChunks) {
+  std::string big(kCopyChunkSize * 2 + 12345, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
+  Add(u"big.bin", big);
+  Add(u"small.bin", "tail");
+  g_packKey = MakePackKey(u"secret");
+  ASSERT_TRUE(Pack().Succeeded());
+  const test::ReadPackage read = ParsePackage(sink.bytes);
+  ASSERT_EQ(read.defect, "");
+  EXPECT_EQ(read.records[0].data, Bytes(big));
+  EXPECT_EQ(read.records[1].data, Bytes("tail"));
+}
+
+TEST_F(WriterFixture, SameSumsGiveSamePackagesAndHighBitsChangeOnlyTheKey) {
+  Add(u"f", "payload");
+  g_packKey = MakePackKey(u"ab");
+  ASSERT_TRUE(Pack().Succeeded());
+  const std::vector<uint8_t> first = sink.bytes;
+  sink.bytes.clear();
+  g_packKey = MakePackKey(u"ba");
+  ASSERT_TRUE(Pack().Succeeded());
+  EXPECT_EQ(sink.bytes, first);
+  sink.bytes.clear();
+  g_packKey = MakePackKey(u"ab") + 256;
+  ASSERT_TRUE(Pack().Succeeded());
+  EXPECT_NE(sink.bytes, first);
+  EXPECT_TRUE(std::equal(first.begin() + 16, first.end(), sink.bytes.begin() + 16));
+}
+
+TEST_F(WriterFixture, AMissingSourceIsNamedAndNothingIsWritten) {
+  Add(u"a", "1");
+  const std::u16string gone = Add(u"b", "2");
+  const std::u16string alsoGone = Add(u"c", "3");
+  fs::remove(test::ToPath(gone));
+  fs::remove(test::ToPath(alsoGone));
+  const PackOutcome outcome = Pack();
+  EXPECT_EQ(outcome.result, PackResult::SourceMissing);
+  EXPECT_EQ(outcome.path, gone);
+  EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + gone + u"没有找到");
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST_F(WriterFixture, AFolderInPlaceOfAListedFileCountsAsMissing) {
+  const std::u16string path = Add(u"x", "1");
+  fs::remove(test::ToPath(path));
+  fs::create_directory(test::ToPath(path));
+  EXPECT_EQ(Pack().result, PackResult::SourceMissing);
+}
+
+TEST_F(WriterFixture, FailedWritesAndFlushesAreReported) {
+  Add(u"a", std::string(5000, 'a'));
+  for (size_t failAfter : {size_t{0}, size_t{10}, size_t{40}, size_t{3000}}) {
+    sink.bytes.clear();
+    sink.failAfter = failAfter;
+    const PackOutcome outcome = Pack();
+    EXPECT_EQ(outcome.result, PackResult::WriteFailed) << failAfter;
+    EXPECT_EQ(PackOutcomeMessage(outcome), u"写入包文件失败");
+  }
+  sink.bytes.clear();
+  sink.failAfter = SIZE_MAX;
+  sink.flushOk = false;
+  EXPECT_EQ(Pack().result, PackResult::WriteFailed);
+}
+
+class ChangeAfterMeasuring : public PackObserver {
+ public:
+  ChangeAfterMeasuring(std::u16string path, std::string content) : m_path(std::move(path)), m_content(std::move(content)) {}
+  void OnMeasured(const EntryTable&, int64_t) override {
+    std::ofstream out(test::ToPath(m_path), std::ios::binary | std::ios::trunc);
+    out << m_content;
+  }
+
+ private:
+  std::u16string m_path;
+  std::string m_content;
+};
+
+TEST_F(WriterFixture, ASourceThatChangesSizeWhilePackingFails) {
+  Add(u"steady", "steady");
+  const std::u16string moving = Add(u"moving", std::string(300000, 'm'));
+  for (const std::string& changed : {std::string(299999, 'm'), std::string(300001, 'm'), std::string()}) {
+    sink.bytes.clear();
+    ChangeAfterMeasuring change(moving, changed);
+    const PackOutcome outcome = Pack(&change);
+    EXPECT_EQ(outcome.result, PackResult::SourceChanged) << changed.size();
+    EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + moving + u"在打包过程中发生了变化");
+    std::ofstream(test::ToPath(moving), std::ios::binary | std::ios::trunc) << std::string(300000, 'm');
+  }
+}
+
+TEST_F(WriterFixture, TwoGigabyteSourcesAndPackagesAreRefusedBeforeWriting) {
+  const std::u16string huge = Add(u"huge.bin", "");
+  fs::resize_file(test::ToPath(huge), fs::file_size(test::ToPath(huge)) + kPackSizeLimit);  // sparse
+  PackOutcome outcome = Pack();
+  EXPECT_EQ(outcome.result, PackResult::TooLarge);
+  EXPECT_EQ(PackOutcomeMessage(outcome), u"包文件超过2GB上限，请打包到另一个文件");
+  EXPECT_TRUE(sink.bytes.empty());
+
+  // Each below 2 GiB, together past it.
+  fs::resize_file(test::ToPath(huge), kPackSizeLimit / 2);
+  const std::u16string second = Add(u"second.bin", "");
+  fs::resize_file(test::ToPath(second), kPackSizeLimit / 2);
+  EXPECT_EQ(Pack().result, PackResult::TooLarge);
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST_F(WriterFixture, TheDestinationItselfIsRefusedHoweverSpelled) {
+  Add(u"a", "1");
+  const std::u16string old = Add(u"out.pak", "old package");
+  destination = dir.Text() + u"/./sub/../out.pak";
+  fs::create_directory(dir.Path() / "sub");
+  const PackOutcome outcome = Pack();
+  EXPECT_EQ(outcome.result, PackResult::SourceIsDestination);
+  EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + old + u"是目标包文件，无法打包");
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST_F(WriterFixture, GetFileLengthRewindsTheStream) {
+  const std::u16string path = Add(u"f", "0123456789");
+  FILE* stream = std::fopen(fs::path(test::ToPath(path)).string().c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  std::fgetc(stream);
+  std::fgetc(stream);
+  EXPECT_EQ(GetFileLength(stream), 10);
+  EXPECT_EQ(std::fgetc(stream), '0');
+  std::fclose(stream);
+}
+
+#ifndef _WIN32
+TEST_F(WriterFixture, ADiskFullDestinationIsNeverReportedAsSuccess) {
+  Add(u"a", std::string(100000, 'a'));
+  FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  StdioSink stdioSink(full);
+  EXPECT_EQ(WritePackage(stdioSink, table, destination).result, PackResult::WriteFailed);
+  std::fclose(full);
+}
+
+TEST_F(WriterFixture, AReadOnlySourcePacks) {
+  const std::u16string path = Add(u"locked", "read me");
+  const std::string native = test::ToPath(path).string();
+  chmod(native.c_str(), 0444);
+  // Root writes to 0444 files anyway; an immutable file refuses even root's
+  // writes, as a read-only file refuses a normal user's on Windows.
+  const bool immutable = std::system(("chattr +i '" + native + "' 2>/dev/null").c_str()) == 0;
+  const PackOutcome outcome = Pack();
+  if (immutable) std::system(("chattr -i '" + native + "'").c_str());
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(ParsePackage(sink.bytes).records.at(0).data, Bytes("read me"));
+  if (!immutable) GTEST_SKIP() << "chattr refused; checked with mode 0444 only";
+}
+
+TEST_F(WriterFixture, AHardLinkToTheDestinationIsTheDestination) {
+  const std::u16string old = dir.Write(u"out.pak", "old");
+  const std::u16string link = dir.Text() + u"/link.bin";
+  ASSERT_EQ(::link(test::ToPath(old).c_str(), test::ToPath(link).c_str()), 0);
+  table.AddEntry(link);
+  EXPECT_EQ(Pack().result, PackResult::SourceIsDestination);
+}
+#endif
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,78 @@
+// What only Windows shows: wide names, read-only attributes, sharing modes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "pack/PackFormat.h"
+#include "pack/PackageWriter.h"
+#include "support/PackReader.h"
+#include "support/TempDir.h"
+
+namespace tarnwick {
+namespace {
+
+class VectorSink : public ByteSink {
+ public:
+  bool Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  bool Flush() override { return true; }
+  std::vector<uint8_t> bytes;
+};
+
+struct WindowsFixture : ::testing::Test {
+  test::TempDir dir;
+  std::u16string root = dir.Text() + u"\\";
+  NullLineSink list;
+  EntryTable table{root, list};
+  VectorSink sink;
+  void TearDown() override { g_packKey = 0; }
+};
+
+TEST_F(WindowsFixture, ChineseNamesPackUnderTheirRelativeNames) {
+  table.AddEntry(dir.Write(u"资源\\图片\\角色.png", "png"));
+  table.AddEntry(dir.Write(u"音乐.ogg", "ogg"));
+  g_packKey = MakePackKey(u"密码");
+  ASSERT_TRUE(WritePackage(sink, table, root + u"包.pak").Succeeded());
+  const test::ReadPackage read = test::ParsePackage(sink.bytes);
+  ASSERT_EQ(read.defect, "");
+  EXPECT_EQ(read.records[0].name, u"资源\\图片\\角色.png");
+  EXPECT_EQ(read.records[1].name, u"音乐.ogg");
+  EXPECT_EQ(read.records[1].data, test::Bytes("ogg"));
+}
+
+TEST_F(WindowsFixture, ReadOnlySourcePacks) {
+  const std::u16string path = dir.Write(u"ro.txt", "read only");
+  ASSERT_TRUE(SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_READONLY));
+  table.AddEntry(path);
+  EXPECT_TRUE(WritePackage(sink, table, root + u"out.pak").Succeeded());
+  SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFixture, SourceHeldOpenBySharingWriterPacksAndByExclusiveOwnerFails) {
+  const std::u16string path = dir.Write(u"held.txt", "held");
+  table.AddEntry(path);
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+  HANDLE shared = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WritePackage(sink, table, root + u"out.pak").Succeeded());
+  CloseHandle(shared);
+
+  HANDLE exclusive = CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  const PackOutcome outcome = WritePackage(sink, table, root + u"out.pak");
+  CloseHandle(exclusive);
+  EXPECT_EQ(outcome.result, PackResult::SourceMissing);
+  EXPECT_EQ(outcome.path, path);
+}
+
+TEST_F(WindowsFixture, DestinationSpelledInOtherCaseIsStillTheDestination) {
+  const std::u16string old = dir.Write(u"Data.pak", "old");
+  table.AddEntry(old);
+  const PackOutcome outcome = WritePackage(sink, table, dir.Text() + u"\\.\\DATA.PAK");
+  EXPECT_EQ(outcome.result, PackResult::SourceIsDestination);
+}
+
+}  // namespace
+}  // namespace tarnwick
