@@ -1,0 +1,88 @@
+#include "platform/win32/FileFind_win.h"
+
+#include <windows.h>
+// The interface's member, not the Win32 macro.
+#undef FindNextFile
+
+#include <string>
+
+#include "platform/FullPath.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t kMaxPattern = MAX_PATH;
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+std::u16string FullPathOf(const std::u16string& path) {
+  const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::u16string full(needed, u'\0');
+  const DWORD written = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+  if (written == 0 || written >= needed) return {};
+  full.resize(written);
+  return full;
+}
+
+class Win32FileFind : public FileFind {
+ public:
+  ~Win32FileFind() override { Close(); }
+
+  bool FindFile(const std::u16string& pattern) override {
+    Close();
+    if (pattern.size() >= kMaxPattern) return false;
+    m_handle = FindFirstFileW(Wide(pattern), &m_fetched);
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    // The folder is fixed now: a later change of the current directory must
+    // not move the paths of this enumeration.
+    m_folder = FolderPart(FullPathOf(pattern));
+    m_hasFetched = true;
+    return true;
+  }
+
+  bool FindNextFile() override {
+    if (!m_hasFetched) return false;
+    m_current = m_fetched;
+    m_hasCurrent = true;
+    m_hasFetched = FindNextFileW(m_handle, &m_fetched) != FALSE;
+    return m_hasFetched;
+  }
+
+  bool IsDots() const override {
+    if (!m_hasCurrent) return false;
+    const wchar_t* name = m_current.cFileName;
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+  }
+
+  bool IsDirectory() const override {
+    return m_hasCurrent && (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  std::u16string GetFilePath() const override {
+    if (!m_hasCurrent) return {};
+    return m_folder + reinterpret_cast<const char16_t*>(m_current.cFileName);
+  }
+
+ private:
+  void Close() {
+    if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    m_hasFetched = false;
+    m_hasCurrent = false;
+  }
+
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW m_fetched{};
+  WIN32_FIND_DATAW m_current{};
+  bool m_hasFetched = false;
+  bool m_hasCurrent = false;
+  std::u16string m_folder;
+};
+
+}  // namespace
+
+std::unique_ptr<FileFind> Win32FileFinder::NewFind() { return std::make_unique<Win32FileFind>(); }
+
+}  // namespace tarnwick
