@@ -1,0 +1,131 @@
+// The multi-select open dialog: the newer style where the system offers it
+// (looked up at run time, so the exe still starts on Windows XP), the
+// classic one otherwise.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#include <windows.h>
+#include <commdlg.h>
+#include <shobjidl.h>
+
+#include <memory>
+#include <new>
+
+#include "platform/win32/DialogHost_win.h"
+#include "platform/win32/Platform_win.h"
+
+namespace tarnwick {
+
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+struct ComScope {
+  HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  ~ComScope() {
+    if (SUCCEEDED(result)) CoUninitialize();
+  }
+};
+
+template <class T>
+struct ComPtr {
+  T* p = nullptr;
+  ~ComPtr() {
+    if (p) p->Release();
+  }
+};
+
+using CreateItemFromParsingName = HRESULT(WINAPI*)(PCWSTR, IBindCtx*, REFIID, void**);
+
+// Returns false when the newer dialog is not available at all.
+bool PickWithItemDialog(HWND owner, const std::u16string& initialDir, FilePick& pick) {
+  ComScope com;
+  ComPtr<IFileOpenDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                              reinterpret_cast<void**>(&dialog.p)))) {
+    return false;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog.p->GetOptions(&options);
+  dialog.p->SetOptions(options | FOS_ALLOWMULTISELECT);
+  HMODULE shell = GetModuleHandleW(L"shell32.dll");
+  auto createItem = reinterpret_cast<CreateItemFromParsingName>(
+      reinterpret_cast<void*>(shell ? GetProcAddress(shell, "SHCreateItemFromParsingName") : nullptr));
+  if (createItem && !initialDir.empty()) {
+    ComPtr<IShellItem> folder;
+    if (SUCCEEDED(createItem(Wide(initialDir), nullptr, IID_IShellItem, reinterpret_cast<void**>(&folder.p)))) {
+      dialog.p->SetFolder(folder.p);
+    }
+  }
+  const HRESULT shown = dialog.p->Show(owner);
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+    pick.status = PickStatus::Cancelled;
+    return true;
+  }
+  ComPtr<IShellItemArray> items;
+  if (FAILED(shown) || FAILED(dialog.p->GetResults(&items.p))) {
+    pick.status = PickStatus::Failed;
+    return true;
+  }
+  DWORD count = 0;
+  items.p->GetCount(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IShellItem> item;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(items.p->GetItemAt(i, &item.p)) && SUCCEEDED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      pick.paths.emplace_back(reinterpret_cast<const char16_t*>(path));
+      CoTaskMemFree(path);
+    }
+  }
+  pick.status = PickStatus::Chosen;
+  return true;
+}
+
+void PickWithClassicDialog(HWND owner, const std::u16string& initialDir, wchar_t* names, size_t units,
+                           FilePick& pick) {
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = names;
+  ofn.nMaxFile = static_cast<DWORD>(units);
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : Wide(initialDir);
+  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&ofn)) {
+    pick.status = CommDlgExtendedError() == 0 ? PickStatus::Cancelled : PickStatus::Failed;
+    return;
+  }
+  pick.status = PickStatus::Chosen;
+  // One pick: its full path. Several: the folder, then each name, each ended
+  // by a terminator, the list by an empty name.
+  const std::u16string first = reinterpret_cast<const char16_t*>(names);
+  const wchar_t* next = names + first.size() + 1;
+  if (*next == L'\0') {
+    pick.paths.push_back(first);
+    return;
+  }
+  std::u16string folder = first;
+  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+  while (*next != L'\0') {
+    const std::u16string name = reinterpret_cast<const char16_t*>(next);
+    pick.paths.push_back(folder + name);
+    next += name.size() + 1;
+  }
+}
+
+}  // namespace
+
+FilePick Win32Platform::PickFiles(DialogWindow& owner, const std::u16string& initialDir, size_t nameBufferUnits) {
+  FilePick pick;
+  std::unique_ptr<wchar_t[]> names(new (std::nothrow) wchar_t[nameBufferUnits]);
+  if (!names) {
+    pick.status = PickStatus::Failed;
+    return pick;
+  }
+  names[0] = L'\0';
+  HWND ownerWindow = static_cast<Win32DialogHost&>(owner).Handle();
+  if (!PickWithItemDialog(ownerWindow, initialDir, pick)) {
+    PickWithClassicDialog(ownerWindow, initialDir, names.get(), nameBufferUnits, pick);
+  }
+  return pick;
+}
+
+}  // namespace tarnwick

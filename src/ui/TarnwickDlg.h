@@ -1,0 +1,52 @@
+#pragma once
+// The main window: root directory, file list, package name, and the commands
+// behind its buttons. All of the program's working state lives here.
+#include <string>
+
+#include "entries/EntryTable.h"
+#include "entries/FolderGathering.h"
+#include "platform/Dialog.h"
+#include "platform/Platform.h"
+
+namespace tarnwick {
+
+class CTarnwickDlg : public Dialog, private MessageBoxOwner {
+ public:
+  explicit CTarnwickDlg(Platform& platform);
+  ~CTarnwickDlg() override;
+
+  bool OnInitDialog() override;
+
+  // Handlers, by message map.
+  void OnPaint();
+  IconHandle OnQueryDragIcon();
+  void OnBnClickedAddFolder();
+  void OnBnClickedExit();
+  void OnBnClickedClearList();
+  void OnBnClickedAddFiles();
+  void OnBnClickedDeleteFiles();
+  void OnBnClickedBrowseRoot();
+  void OnEnChangeRootDir();
+  void OnBnClickedPack();
+
+  // State, in the order the window builds it.
+  IconHandle m_hIcon = nullptr;
+  ListBoxRef m_list;
+  std::u16string m_pickedFolder;
+  std::u16string m_rootDir;
+  EntryTable m_table{m_rootDir, m_list};
+
+ protected:
+  MessageMap GetMessageMap() const override;
+  void DoDataExchange() override;
+
+ private:
+  MessageAnswer ShowMessage(const std::u16string& text, const std::u16string& caption,
+                            MessageButtons buttons) override;
+  void ScanFolder(const std::u16string& folder);
+
+  Platform& m_platform;
+  FolderGathering m_gathering;
+};
+
+}  // namespace tarnwick
