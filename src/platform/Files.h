@@ -28,5 +28,19 @@ FileIdentity IdentityOfStream(FILE* stream);
 
 // True for an existing file and for an existing directory.
 bool PathExists(const std::u16string& path);
+bool IsDirectory(const std::u16string& path);
+
+// A new, empty file opened for writing in binary mode; null when anything
+// already stands at the path or the file cannot be made there.
+FILE* CreateExclusive(const std::u16string& path);
+
+// Whether an existing file could be opened for writing and replaced. Opens it
+// without truncating, so its bytes stay as they are.
+bool CanOpenForWriting(const std::u16string& path);
+
+bool RemoveFile(const std::u16string& path);
+
+// Puts `from` in the place of `to` in one step, replacing a file there.
+bool MoveOver(const std::u16string& from, const std::u16string& to);
 
 }  // namespace tarnwick

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -39,6 +43,38 @@ FileIdentity IdentityOfStream(FILE* stream) {
 bool PathExists(const std::u16string& path) {
   struct stat st;
   return stat(Utf16ToUtf8(path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::u16string& path) {
+  struct stat st;
+  return stat(Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FILE* CreateExclusive(const std::u16string& path) {
+  const int fd = open(Utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "wb");
+  if (!stream) close(fd);
+  return stream;
+}
+
+bool CanOpenForWriting(const std::u16string& path) {
+  // Non-blocking, so that a FIFO without a reader does not hang us.
+  const int fd = open(Utf16ToUtf8(path).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  // A device or FIFO would be replaced by a plain file, not written into.
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
+}
+
+bool RemoveFile(const std::u16string& path) {
+  return unlink(Utf16ToUtf8(path).c_str()) == 0;
+}
+
+bool MoveOver(const std::u16string& from, const std::u16string& to) {
+  return std::rename(Utf16ToUtf8(from).c_str(), Utf16ToUtf8(to).c_str()) == 0;
 }
 
 }  // namespace tarnwick

@@ -1,0 +1,70 @@
+#pragma once
+// The package on disk. It is written to a new temporary file beside the
+// destination and moved over it only once complete, so a failed or abandoned
+// pack leaves whatever stood at the destination as it was.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "entries/EntryTable.h"
+#include "pack/ByteSink.h"
+#include "pack/PackOutcome.h"
+#include "pack/PackageWriter.h"
+#include "platform/Files.h"
+
+namespace tarnwick {
+
+class PackageFile {
+ public:
+  // The part of a temporary name between the destination's name and ".tmp".
+  using SuffixSource = std::function<std::u16string()>;
+  static std::u16string RandomSuffix();
+
+  explicit PackageFile(std::u16string destinationPath, SuffixSource suffixes = RandomSuffix);
+  // Removes the temporary file, and an empty file made to hold the name,
+  // unless committed.
+  ~PackageFile();
+  PackageFile(const PackageFile&) = delete;
+  PackageFile& operator=(const PackageFile&) = delete;
+
+  // Success, or InvalidName where the package could not be created or could
+  // not replace what stands at the destination. Nothing of it is written yet.
+  PackResult Prepare();
+
+  // Writes into the temporary file; fails every write unless prepared.
+  ByteSink& Sink() { return m_sink; }
+
+  // Flushes, closes and moves the temporary file over the destination.
+  // WriteFailed when its bytes could not be written out, InvalidName when the
+  // destination could not be replaced; either way the destination is as it was.
+  PackResult Commit();
+
+  const std::u16string& TemporaryPath() const { return m_temporaryPath; }
+
+ private:
+  class TemporarySink : public ByteSink {
+   public:
+    explicit TemporarySink(FILE*& stream) : m_stream(stream) {}
+    bool Write(const uint8_t* data, size_t size) override;
+    bool Flush() override;
+
+   private:
+    FILE*& m_stream;
+  };
+
+  PackResult CreateTemporary();
+  void Discard();
+
+  std::u16string m_destinationPath;
+  SuffixSource m_suffixes;
+  std::u16string m_temporaryPath;  // empty until made, and again once moved or removed
+  FILE* m_stream = nullptr;
+  TemporarySink m_sink{m_stream};
+  FileIdentity m_placeholder;  // known while an empty file of ours holds the destination's name
+};
+
+// Prepares the destination, writes the package and commits it. Used by the
+// pack command and by the command-line tool.
+PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath, PackObserver* observer = nullptr);
+
+}  // namespace tarnwick

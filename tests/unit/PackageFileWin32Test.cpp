@@ -1,0 +1,107 @@
+// The package file against what only Windows has: read-only attributes,
+// files held open by other programs, wide names.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "pack/PackFormat.h"
+#include "pack/PackageFile.h"
+#include "support/FolderSnapshot.h"
+#include "support/PackReader.h"
+#include "support/TempDir.h"
+
+namespace tarnwick {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+struct WindowsPackageFile : ::testing::Test {
+  test::TempDir dir;
+  std::u16string root = dir.Text() + u"\\";
+  NullLineSink list;
+  EntryTable table{root, list};
+  std::u16string destination = root + u"data.pak";
+
+  void SetUp() override {
+    g_packKey = MakePackKey(u"key");
+    table.AddEntry(dir.Write(u"source.bin", "payload"));
+    dir.Write(u"data.pak", "old package bytes");
+  }
+  void TearDown() override { g_packKey = 0; }
+
+  // Another program's handle on the old package, with the sharing it allows.
+  HANDLE HoldDestination(DWORD sharing) {
+    return CreateFileW(Wide(destination), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+};
+
+// The writer measures every source and then starts writing.
+class NoteWriting : public PackObserver {
+ public:
+  void OnMeasured(const EntryTable&, int64_t) override { started = true; }
+  bool started = false;
+};
+
+TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
+  struct Case {
+    const char* what;
+    DWORD readOnly;      // the attribute, or 0
+    bool held;           // held open by another program...
+    DWORD sharing;       // ...allowing this much
+  };
+  const Case cases[] = {
+      {"read-only attribute", FILE_ATTRIBUTE_READONLY, false, 0},
+      {"held open without sharing", 0, true, 0},
+      {"held open, shared for reading and writing but not deleting", 0, true, FILE_SHARE_READ | FILE_SHARE_WRITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::FolderSnapshot before = test::TakeSnapshot(dir.Path());  // a held file cannot be read
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(Wide(destination), c.readOnly));
+    }
+    HANDLE held = c.held ? HoldDestination(c.sharing) : INVALID_HANDLE_VALUE;
+    if (c.held) {
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    NoteWriting writing;
+    const PackOutcome outcome = PackToFile(table, destination, &writing);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (c.readOnly) SetFileAttributesW(Wide(destination), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(outcome.result, PackResult::InvalidName);
+    EXPECT_EQ(PackOutcomeMessage(outcome), u"非法包名");
+    EXPECT_FALSE(writing.started) << "decided only after the package was begun";
+    EXPECT_EQ(test::TakeSnapshot(dir.Path()), before);
+  }
+}
+
+TEST_F(WindowsPackageFile, AMoveRefusedByAnotherProgramKeepsTheOldPackage) {
+  const test::FolderSnapshot before = test::TakeSnapshot(dir.Path());
+  {
+    PackageFile file(destination);
+    ASSERT_EQ(file.Prepare(), PackResult::Success);
+    ASSERT_TRUE(WritePackage(file.Sink(), table, destination).Succeeded());
+    HANDLE held = HoldDestination(0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(file.Commit(), PackResult::InvalidName);
+    CloseHandle(held);
+  }
+  EXPECT_EQ(test::TakeSnapshot(dir.Path()), before);
+}
+
+TEST_F(WindowsPackageFile, ChineseFolderAndNameReplaceTheOldPackage) {
+  const std::u16string old = dir.Write(u"资源\\包.pak", "old");
+  table.AddEntry(dir.Write(u"资源\\图片.png", "png"));
+  ASSERT_TRUE(PackToFile(table, old).Succeeded());
+  const test::ReadPackage read = test::ParsePackage(test::ReadAll(test::ToPath(old)));
+  ASSERT_EQ(read.defect, "");
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[1].name, u"资源\\图片.png");
+  EXPECT_EQ(read.records[1].data, test::Bytes("png"));
+  const test::FolderSnapshot after = test::TakeSnapshot(dir.Path() / u"资源");
+  EXPECT_EQ(after.size(), 2u);  // the package and the picture, no temporary file
+}
+
+}  // namespace
+}  // namespace tarnwick
