@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "entries/FolderGathering.h"
+#include "res/resource.h"
+#include "support/MainWindowHarness.h"
+
+namespace tarnwick {
+namespace {
+
+using test::MainWindowHarness;
+using Paths = std::vector<std::u16string>;
+
+FilePick Chosen(Paths paths) { return {PickStatus::Chosen, std::move(paths)}; }
+FolderPick Folder(std::u16string path) { return {PickStatus::Chosen, true, std::move(path)}; }
+
+struct ListCommands : ::testing::Test {
+  MainWindowHarness harness{u"D:\\Game"};
+  void SetUp() override { harness.Open(); }
+  // The number of entries at the moment each box went up.
+  std::vector<int32_t> countsAtMessages;
+  void RecordCountsAtMessages() {
+    harness.boxes.OnShow([this](const ShownMessage&) { countsAtMessages.push_back(harness.Table().m_entryCount); });
+  }
+};
+
+TEST_F(ListCommands, AddFilesOpensTheDialogInTheRootWithRoomForEverySlot) {
+  harness.platform.filePicks.push_back(Chosen({u"D:\\Game\\b.txt", u"D:\\Game\\ui\\a.png"}));
+  harness.window->Click(IDC_ADD_FILES);
+  ASSERT_EQ(harness.platform.fileDialogCalls.size(), 1u);
+  EXPECT_EQ(harness.platform.fileDialogCalls[0].initialDir, u"D:\\Game\\");
+  EXPECT_EQ(harness.platform.fileDialogCalls[0].nameBufferUnits, 2610001u);
+  EXPECT_EQ(harness.Slots(), (Paths{u"D:\\Game\\b.txt", u"D:\\Game\\ui\\a.png"}));
+  EXPECT_EQ(harness.Lines(), (Paths{u"b.txt", u"ui\\a.png"}));
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+TEST_F(ListCommands, AddFilesWithAFullTableShowsTheLimitAndNoDialog) {
+  harness.Fill(9999);
+  harness.window->Click(IDC_ADD_FILES);
+  EXPECT_TRUE(harness.platform.fileDialogCalls.empty());
+  EXPECT_EQ(harness.MessageTexts(), (Paths{kLimitMessage}));
+}
+
+TEST_F(ListCommands, AddFilesNearTheLimit) {
+  const Paths five = {u"D:\\Game\\1", u"D:\\Game\\2", u"D:\\Game\\3", u"D:\\Game\\4", u"D:\\Game\\5"};
+  struct Case {
+    int filled;
+    int32_t countAfter;
+    size_t messages;
+  };
+  for (const Case& c : {Case{9998, 9999, 1}, Case{9990, 9995, 0}}) {
+    MainWindowHarness fresh{u"D:\\Game"};
+    fresh.Open();
+    fresh.Fill(c.filled);
+    std::vector<int32_t> counts;
+    fresh.boxes.OnShow([&](const ShownMessage&) { counts.push_back(fresh.Table().m_entryCount); });
+    fresh.platform.filePicks.push_back(Chosen(five));
+    fresh.window->Click(IDC_ADD_FILES);
+    EXPECT_EQ(fresh.Table().m_entryCount, c.countAfter);
+    EXPECT_EQ(fresh.boxes.Shown().size(), c.messages);
+    if (c.messages == 1) {
+      EXPECT_EQ(counts, (std::vector<int32_t>{9998}));  // before the path that takes the last slot
+      EXPECT_EQ(fresh.Slots().back(), u"D:\\Game\\1");
+    }
+  }
+}
+
+TEST_F(ListCommands, AddFilesSkipsListedPathsAndNamesOutsidePathsByLength) {
+  harness.Table().AddEntry(u"D:\\Game\\a.txt");
+  harness.window->Type(IDC_ROOT_DIR, u"D:\\Data");
+  harness.platform.filePicks.push_back(Chosen({u"D:\\Game\\a.txt", u"C:\\Other\\dir\\x.png"}));
+  harness.window->Click(IDC_ADD_FILES);
+  EXPECT_EQ(harness.Slots(), (Paths{u"D:\\Game\\a.txt", u"C:\\Other\\dir\\x.png"}));
+  EXPECT_EQ(harness.StoredNames()[1], u"\\dir\\x.png");
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+TEST_F(ListCommands, AddFilesCancelledOrFailedAddsNothing) {
+  harness.platform.filePicks.push_back({PickStatus::Cancelled, {}});
+  harness.platform.filePicks.push_back({PickStatus::Failed, {u"D:\\Game\\x"}});
+  harness.window->Click(IDC_ADD_FILES);
+  harness.window->Click(IDC_ADD_FILES);
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+TEST_F(ListCommands, AddFolderGathersBelowTheRootAndRedraws) {
+  harness.tree.AddFile(u"D:\\Game\\ui\\a.png");
+  harness.tree.AddFile(u"D:\\Game\\ui\\deep\\b.png");
+  harness.tree.AddFile(u"D:\\Game\\top.txt");
+  harness.platform.folderPicks.push_back(Folder(u"D:\\Game\\ui"));
+  harness.window->Click(IDC_ADD_FOLDER);
+  ASSERT_EQ(harness.platform.folderBrowseCalls.size(), 1u);
+  const FolderBrowseRequest& request = harness.platform.folderBrowseCalls[0];
+  EXPECT_EQ(request.title, u"选择目标文件路径");
+  EXPECT_TRUE(request.rooted);
+  EXPECT_EQ(request.rootPath, u"D:\\Game\\");
+  EXPECT_EQ(harness.dialog->m_pickedFolder, u"D:\\Game\\ui");
+  EXPECT_EQ(harness.StoredNames(), (Paths{u"ui\\a.png", u"ui\\deep\\b.png"}));
+  EXPECT_EQ(harness.window->Redraws(), 1);
+
+  // The same folder again adds nothing and says nothing.
+  harness.platform.folderPicks.push_back(Folder(u"D:\\Game\\ui"));
+  harness.window->Click(IDC_ADD_FOLDER);
+  EXPECT_EQ(harness.Table().m_entryCount, 2);
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+TEST_F(ListCommands, AddFolderWithoutAPathOrCancelledGathersNothing) {
+  harness.tree.AddFile(u"D:\\Game\\a.txt");
+  harness.platform.folderPicks.push_back({PickStatus::Chosen, false, u""});  // a virtual folder
+  harness.platform.folderPicks.push_back({PickStatus::Cancelled, false, u""});
+  harness.window->Click(IDC_ADD_FOLDER);
+  harness.window->Click(IDC_ADD_FOLDER);
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+  EXPECT_EQ(harness.window->Redraws(), 2);
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+  // An empty root is passed on as it is; the system then offers the whole namespace.
+  harness.window->Type(IDC_ROOT_DIR, u"");
+  harness.window->Click(IDC_ADD_FOLDER);
+  EXPECT_EQ(harness.platform.folderBrowseCalls.back().rootPath, u"");
+}
+
+TEST_F(ListCommands, BrowseRootSetsTheRootAndGathersItsTree) {
+  struct Case {
+    std::u16string picked;
+    std::u16string root;
+  };
+  harness.tree.AddFile(u"D:\\Game\\ui\\a.png");
+  harness.tree.AddFile(u"C:\\boot.ini");
+  for (const Case& c : {Case{u"D:\\Game", u"D:\\Game\\"}, Case{u"C:\\", u"C:\\"}}) {
+    harness.platform.folderPicks.push_back(Folder(c.picked));
+    harness.window->Click(IDC_BROWSE_ROOT);
+    EXPECT_EQ(harness.platform.folderBrowseCalls.back().title, u"选择Sis目标文件路径");
+    EXPECT_FALSE(harness.platform.folderBrowseCalls.back().rooted);
+    EXPECT_EQ(harness.dialog->m_rootDir, c.root);
+    EXPECT_EQ(harness.window->GetItemText(IDC_ROOT_DIR), c.root);
+  }
+  EXPECT_EQ(harness.StoredNames(), (Paths{u"ui\\a.png", u"boot.ini"}));
+}
+
+TEST_F(ListCommands, BrowseRootCancelledStillWritesTheRootBackToItsField) {
+  harness.window->Type(IDC_ROOT_DIR, u"D:\\Game");
+  harness.window->Click(IDC_BROWSE_ROOT);
+  EXPECT_EQ(harness.window->GetItemText(IDC_ROOT_DIR), u"D:\\Game\\");
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+  EXPECT_EQ(harness.window->Redraws(), 1);
+}
+
+TEST_F(ListCommands, DeleteFilesRemovesTheSelectedLinesAndTheirEntries) {
+  for (const char16_t* name : {u"g", u"a", u"f", u"b", u"e", u"c", u"d"}) {
+    harness.Table().AddEntry(u"D:\\Game\\" + std::u16string(name));
+  }
+  harness.window->Click(IDC_DELETE_FILES);  // nothing selected: nothing happens
+  EXPECT_EQ(harness.Table().m_entryCount, 7);
+  harness.List().ToggleSel(1);  // b
+  harness.List().ToggleSel(4);  // e
+  harness.window->Click(IDC_DELETE_FILES);
+  EXPECT_EQ(harness.Lines(), (Paths{u"a", u"c", u"d", u"f", u"g"}));
+  EXPECT_EQ(harness.StoredNames(), (Paths{u"g", u"a", u"f", u"c", u"d"}));
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+TEST_F(ListCommands, DeletingOneOfTwoEqualLinesRemovesTheLowerSlot) {
+  harness.Table().AddEntry(u"D:\\Game\\a.txt");
+  harness.window->Type(IDC_ROOT_DIR, u"E:\\Other");
+  harness.Table().AddEntry(u"E:\\Other\\a.txt");
+  harness.List().ToggleSel(1);
+  harness.window->Click(IDC_DELETE_FILES);
+  EXPECT_EQ(harness.Lines(), (Paths{u"a.txt"}));
+  EXPECT_EQ(harness.Slots(), (Paths{u"E:\\Other\\a.txt"}));
+}
+
+TEST_F(ListCommands, ClearListEmptiesListAndTable) {
+  harness.window->Click(IDC_CLEAR_LIST);
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+  harness.Fill(9999);
+  harness.window->Click(IDC_CLEAR_LIST);
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+  EXPECT_TRUE(harness.Lines().empty());
+  EXPECT_FALSE(harness.Table().IsListed(u"D:\\Fill\\1"));
+  harness.Table().AddEntry(u"D:\\Fill\\1");  // the table fills again from slot 1
+  EXPECT_EQ(harness.Slots(), (Paths{u"D:\\Fill\\1"}));
+}
+
+TEST_F(ListCommands, ClearListWithALineWithoutEntryRemovesLineByLine) {
+  harness.Table().AddEntry(u"D:\\Game\\a");
+  harness.Table().AddEntry(u"D:\\Game\\b");
+  harness.List().AddString(u"stray");  // a line no entry has
+  harness.window->Click(IDC_CLEAR_LIST);
+  EXPECT_TRUE(harness.Lines().empty());
+  EXPECT_EQ(harness.Table().m_entryCount, 0);
+}
+
+}  // namespace
+}  // namespace tarnwick
