@@ -1,0 +1,193 @@
+// The whole pack command on real files with Windows path rules: a headless
+// window with scripted answers, packages read back with the test reader.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <set>
+
+#include "pack/PackFormat.h"
+#include "res/resource.h"
+#include "support/MainWindowHarness.h"
+#include "support/PackReader.h"
+#include "support/TempDir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::u16string>;
+using test::Bytes;
+using test::ReadAll;
+using test::ToPath;
+
+struct PackCommandFixture : ::testing::Test {
+  test::TempDir dir;
+  test::MainWindowHarness harness{dir.Text()};
+  std::u16string root = dir.Text() + u"\\";
+
+  void SetUp() override {
+    g_packKey = 0;
+    harness.Open();
+  }
+  void TearDown() override { g_packKey = 0; }
+
+  void Confirm(const std::u16string& password) {
+    harness.platform.passwords.push_back({PromptResult::Confirmed, password});
+  }
+  void Pack(const std::u16string& name) {
+    harness.window->Type(IDC_PACK_NAME, name);
+    harness.window->Click(IDOK);
+  }
+  std::set<std::u16string> FilesIn(const fs::path& folder) const {
+    std::set<std::u16string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.insert(test::FromPath(item.path().filename()));
+    return names;
+  }
+};
+
+TEST_F(PackCommandFixture, PacksTheListUnderTheComposedNameAndReportsSuccess) {
+  const std::u16string a = dir.Write(u"ui\\a.png", "alpha");
+  const std::u16string b = dir.Write(u"b.txt", "");
+  harness.Table().AddEntry(a);
+  harness.Table().AddEntry(b);
+  Confirm(u"密码");
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
+  EXPECT_FALSE(harness.platform.ownerEnabledDuringPrompt);
+  EXPECT_TRUE(harness.window->IsWindowEnabled());
+  EXPECT_TRUE(harness.window->IsOpen());
+  EXPECT_EQ(harness.Table().m_entryCount, 2);
+  EXPECT_EQ(harness.Table().m_nameUnits, 9 + 6);  // each name and its terminator
+
+  const test::ReadPackage read = test::ParsePackage(ReadAll(ToPath(root + u"data.pak")));
+  ASSERT_EQ(read.defect, "");
+  EXPECT_EQ(read.packKey, MakePackKey(u"密码"));
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].name, u"ui\\a.png");
+  EXPECT_EQ(read.records[0].data, Bytes("alpha"));
+  EXPECT_EQ(read.records[1].name, u"b.txt");
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"ui", u"b.txt", u"data.pak"}));
+}
+
+TEST_F(PackCommandFixture, NamesAreTakenAsTypedWithTheExtensionRule) {
+  fs::create_directory(dir.Path() / "sub");
+  struct Case {
+    std::u16string name;
+    std::u16string created;
+  };
+  for (const Case& c : {Case{u"data.pak", u"data.pak"}, Case{u"data.PAK", u"data.PAK.pak"},
+                        Case{u"my.pak.old", u"my.pak.old"}, Case{u"sub\\data", u"sub\\data.pak"}}) {
+    Confirm(u"x");
+    Pack(c.name);
+    EXPECT_TRUE(fs::is_regular_file(ToPath(root + c.created))) << std::string(c.created.begin(), c.created.end());
+    EXPECT_EQ(fs::file_size(ToPath(root + c.created)), 16u);
+  }
+  EXPECT_EQ(harness.MessageTexts(), Texts(4, u"打包成功！"));
+}
+
+TEST_F(PackCommandFixture, ARootContainingTheExtensionNeverGetsItAppended) {
+  const std::u16string folder = root + u"x.pak.d";
+  fs::create_directory(ToPath(folder));
+  harness.window->Type(IDC_ROOT_DIR, folder);
+  Confirm(u"");
+  Pack(u"data");
+  EXPECT_TRUE(fs::is_regular_file(ToPath(folder + u"\\data")));
+  EXPECT_FALSE(fs::exists(ToPath(folder + u"\\data.pak")));
+}
+
+TEST_F(PackCommandFixture, UncreatableDestinationsAreInvalidNamesAfterThePassword) {
+  fs::create_directory(dir.Path() / "taken.pak");
+  struct Case {
+    std::u16string name;
+    bool asksOverwrite;
+  };
+  for (const Case& c : {Case{u"*.pak", false}, Case{u"missing\\data", false}, Case{u"taken.pak", true}}) {
+    harness.boxes.ClearShown();
+    const int promptsBefore = harness.platform.passwordPrompts;
+    Confirm(u"x");
+    Pack(c.name);
+    EXPECT_EQ(harness.platform.passwordPrompts, promptsBefore + 1);
+    Texts expected;
+    if (c.asksOverwrite) expected.push_back(u"目标文件已存在，确定要覆盖吗？");
+    expected.push_back(u"非法包名");
+    EXPECT_EQ(harness.MessageTexts(), expected);
+  }
+  EXPECT_EQ(harness.boxes.Shown()[0].caption, u"覆盖");
+  EXPECT_EQ(harness.boxes.Shown()[0].buttons, MessageButtons::OkCancel);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"taken.pak"}));
+}
+
+TEST_F(PackCommandFixture, CancelAtEitherQuestionLeavesTheOldPackageAlone) {
+  const std::u16string old = dir.Write(u"data.pak", "old package");
+  harness.Table().AddEntry(dir.Write(u"a.txt", "new"));
+  // Cancel at the overwrite question: no password is asked.
+  harness.boxes.QueueAnswer(MessageAnswer::Cancel);
+  Pack(u"data");
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  // OK, then cancel the password; then a prompt that fails to appear.
+  for (PromptResult answer : {PromptResult::Cancelled, PromptResult::Failed}) {
+    harness.boxes.QueueAnswer(MessageAnswer::Ok);
+    harness.platform.passwords.push_back({answer, u"ignored"});
+    Pack(u"data");
+    EXPECT_TRUE(harness.window->IsWindowEnabled());
+  }
+  EXPECT_EQ(harness.MessageTexts(), Texts(3, u"目标文件已存在，确定要覆盖吗？"));
+  EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
+  EXPECT_EQ(g_packKey, 0);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));
+}
+
+TEST_F(PackCommandFixture, FailuresKeepTheOldPackageAndLeaveNoTemporaryFile) {
+  const std::u16string old = dir.Write(u"data.pak", "old package");
+  const std::u16string gone = dir.Write(u"gone.txt", "x");
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  harness.Table().AddEntry(gone);
+  fs::remove(ToPath(gone));
+  harness.boxes.QueueAnswer(MessageAnswer::Ok);
+  Confirm(u"x");
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts().back(), u"文件" + gone + u"没有找到");
+
+  // The destination itself in the list, under another spelling of its path.
+  harness.Table().RemoveByStoredName(u"gone.txt");
+  harness.Table().AddEntry(dir.Text() + u"\\.\\DATA.PAK");
+  harness.boxes.QueueAnswer(MessageAnswer::Ok);
+  Confirm(u"x");
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts().back(), u"文件" + dir.Text() + u"\\.\\DATA.PAK" + u"是目标包文件，无法打包");
+
+  EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));
+}
+
+TEST_F(PackCommandFixture, AnEmptyListStillAsksAndWritesTheHeader) {
+  Confirm(u"ab");
+  Pack(u"empty");
+  EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
+  const std::vector<uint8_t> bytes = ReadAll(ToPath(root + u"empty.pak"));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 'a' + 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(PackCommandFixture, PasswordsWithDifferentSumsGiveDifferentKeysAndData) {
+  harness.Table().AddEntry(dir.Write(u"a.bin", "\x01\x02\x03"));
+  Confirm(u"A");
+  Pack(u"one");
+  Confirm(u"B");
+  Pack(u"two");
+  const test::ReadPackage one = test::ParsePackage(ReadAll(ToPath(root + u"one.pak")));
+  const test::ReadPackage two = test::ParsePackage(ReadAll(ToPath(root + u"two.pak")));
+  EXPECT_EQ(one.packKey, 'A');
+  EXPECT_EQ(two.packKey, 'B');
+  EXPECT_EQ(one.records[0].data, two.records[0].data);  // both unscramble to the source
+  const std::vector<uint8_t> rawOne = ReadAll(ToPath(root + u"one.pak"));
+  const std::vector<uint8_t> rawTwo = ReadAll(ToPath(root + u"two.pak"));
+  EXPECT_NE(rawOne.back(), rawTwo.back());
+  // The password's first 31 units count, no more.
+  Confirm(std::u16string(31, u'a') + u"zzzzzzzzz");
+  Pack(u"long");
+  EXPECT_EQ(g_packKey, 31 * 'a');
+}
+
+}  // namespace
+}  // namespace tarnwick
