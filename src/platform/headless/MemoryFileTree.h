@@ -39,10 +39,9 @@ class MemoryFileTree : public FileFinder {
   int OpenEnumerations() const { return m_open; }
   int MostOpenEnumerations() const { return m_mostOpen; }
 
-  struct Node;
-
  private:
   friend class MemoryFind;
+  struct Node;
   Node* Add(const std::u16string& path, bool directory);
   // The folder a full path names, links followed; null when there is none.
   Node* FindFolder(const std::u16string& folderPath);
