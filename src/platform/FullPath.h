@@ -10,8 +10,9 @@ namespace tarnwick {
 // directory (an absolute path such as "C:\Work"): relative and rooted paths
 // resolved against it, "/" turned into "\", runs of separators collapsed,
 // "." and ".." steps resolved without climbing above the drive root or the
-// UNC share ("\\server\share", also "\\?\C:" and "\\.\C:"), and trailing dots
-// and spaces trimmed from the last part. An empty path gives an empty result.
+// UNC share ("\\server\share", also "\\?\C:" and "\\.\C:"), trailing dots and
+// spaces trimmed from the last part and a single trailing dot from the others.
+// An empty path gives an empty result.
 std::u16string FullPath(const std::u16string& path, const std::u16string& currentDir);
 
 // Length of the root of a full path: 2 for "C:", the whole "\\server\share"
