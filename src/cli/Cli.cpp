@@ -1,0 +1,31 @@
+#include "cli/Commands.h"
+
+namespace tarnwick {
+
+void Complain(Console& console, const std::string& message) { console.Err("tarnwick-cli: " + message + "\n"); }
+
+int RunCli(const std::vector<std::u16string>& args, Console& console) {
+  CliArgs parsed;
+  std::string error;
+  if (!ParseCliArgs(args, parsed, error)) {
+    Complain(console, error);
+    console.Err(kUsage);
+    return kExitBadInput;
+  }
+  switch (parsed.command) {
+    case CliCommand::Help:
+      console.Out(kUsage);
+      return kExitOk;
+    case CliCommand::Pack:
+      return RunPack(parsed, console);
+    case CliCommand::List:
+      return RunList(parsed, console);
+    case CliCommand::Verify:
+      return RunVerify(parsed, console);
+    case CliCommand::Extract:
+      return RunExtract(parsed, console);
+  }
+  return kExitBadInput;
+}
+
+}  // namespace tarnwick

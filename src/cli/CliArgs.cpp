@@ -1,0 +1,147 @@
+#include "cli/CliArgs.h"
+
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+const char* const kUsage =
+    "usage:\n"
+    "  tarnwick-cli pack ROOT -o OUT.pak [PATH...] [@LISTFILE] [--exclude GLOB]... [--dry-run]\n"
+    "                    [--password-stdin]\n"
+    "  tarnwick-cli list PAK [--json]\n"
+    "  tarnwick-cli verify PAK\n"
+    "  tarnwick-cli extract PAK -C DIR [NAME...] [--force]\n"
+    "exit codes: 0 done, 1 bad input, 2 I/O failure, 3 a source changed while packing\n";
+
+namespace {
+
+struct Parser {
+  const std::vector<std::u16string>& args;
+  CliArgs& out;
+  std::string& error;
+  size_t next = 1;
+
+  bool Fail(const std::string& message) {
+    error = message;
+    return false;
+  }
+
+  // "-x VALUE", "--name VALUE" or "--name=VALUE".
+  bool TakeValue(const std::u16string& arg, const std::u16string& shortName, const std::u16string& longName,
+                 std::u16string& value, bool& matched) {
+    matched = true;
+    if (arg.compare(0, longName.size() + 1, longName + u"=") == 0) {
+      value = arg.substr(longName.size() + 1);
+    } else if (arg == longName || (!shortName.empty() && arg == shortName)) {
+      if (next >= args.size()) return Fail(Utf16ToUtf8(arg) + " needs a value");
+      value = args[next++];
+    } else {
+      matched = false;
+      return true;
+    }
+    if (value.empty()) return Fail(Utf16ToUtf8(longName) + " needs a value");
+    return true;
+  }
+
+  bool Run() {
+    if (args.empty()) return Fail("no command given");
+    const std::u16string& command = args[0];
+    if (command == u"help" || command == u"-h" || command == u"--help") {
+      out.command = CliCommand::Help;
+      return true;
+    }
+    if (command == u"pack") {
+      out.command = CliCommand::Pack;
+    } else if (command == u"list") {
+      out.command = CliCommand::List;
+    } else if (command == u"verify") {
+      out.command = CliCommand::Verify;
+    } else if (command == u"extract") {
+      out.command = CliCommand::Extract;
+    } else {
+      return Fail("unknown command " + Utf16ToUtf8(command));
+    }
+
+    std::vector<std::u16string> positional;
+    bool optionsEnded = false;
+    while (next < args.size()) {
+      const std::u16string arg = args[next++];
+      if (optionsEnded || arg.empty() || arg[0] != u'-' || arg == u"-") {
+        positional.push_back(arg);
+        continue;
+      }
+      if (arg == u"--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (!Option(arg)) return false;
+    }
+    return Positional(positional);
+  }
+
+  bool Option(const std::u16string& arg) {
+    const CliCommand c = out.command;
+    bool matched = false;
+    std::u16string value;
+    if (c == CliCommand::Pack) {
+      if (!TakeValue(arg, u"-o", u"--output", out.output, matched)) return false;
+      if (matched) return true;
+      if (!TakeValue(arg, u"", u"--exclude", value, matched)) return false;
+      if (matched) {
+        out.excludes.push_back(value);
+        return true;
+      }
+      if (arg == u"--dry-run") return out.dryRun = true;
+      if (arg == u"--password-stdin") return out.passwordStdin = true;
+    }
+    if (c == CliCommand::List && arg == u"--json") return out.json = true;
+    if (c == CliCommand::Extract) {
+      if (!TakeValue(arg, u"-C", u"--directory", out.directory, matched)) return false;
+      if (matched) return true;
+      if (arg == u"--force") return out.force = true;
+    }
+    return Fail("unknown option " + Utf16ToUtf8(arg) + " for " + Utf16ToUtf8(args[0]));
+  }
+
+  bool Positional(const std::vector<std::u16string>& positional) {
+    switch (out.command) {
+      case CliCommand::Pack:
+        if (positional.empty()) return Fail("pack needs a ROOT folder");
+        if (out.output.empty()) return Fail("pack needs -o OUT.pak");
+        out.root = positional[0];
+        for (size_t k = 1; k < positional.size(); ++k) {
+          const std::u16string& item = positional[k];
+          if (item.size() > 1 && item[0] == u'@') {
+            out.listFiles.push_back(item.substr(1));
+          } else {
+            out.paths.push_back(item);
+          }
+        }
+        return true;
+      case CliCommand::List:
+      case CliCommand::Verify:
+        if (positional.size() != 1) return Fail(Utf16ToUtf8(args[0]) + " takes one package");
+        out.package = positional[0];
+        return true;
+      case CliCommand::Extract:
+        if (positional.empty()) return Fail("extract needs a package");
+        if (out.directory.empty()) return Fail("extract needs -C DIR");
+        out.package = positional[0];
+        out.paths.assign(positional.begin() + 1, positional.end());
+        return true;
+      case CliCommand::Help:
+        return true;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool ParseCliArgs(const std::vector<std::u16string>& args, CliArgs& out, std::string& error) {
+  out = CliArgs();
+  error.clear();
+  return Parser{args, out, error}.Run();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,24 @@
+#pragma once
+// The four commands of tarnwick-cli. Each reports on the console and returns
+// its exit code; none throws.
+#include <string>
+#include <vector>
+
+#include "cli/CliArgs.h"
+#include "cli/Console.h"
+#include "cli/ExitCodes.h"
+
+namespace tarnwick {
+
+ExitCode RunPack(const CliArgs& args, Console& console);
+ExitCode RunList(const CliArgs& args, Console& console);
+ExitCode RunVerify(const CliArgs& args, Console& console);
+ExitCode RunExtract(const CliArgs& args, Console& console);
+
+// Parses the arguments (without the program name) and runs the command.
+int RunCli(const std::vector<std::u16string>& args, Console& console);
+
+// "tarnwick-cli: " + message + newline, on standard error.
+void Complain(Console& console, const std::string& message);
+
+}  // namespace tarnwick

@@ -1,0 +1,26 @@
+#pragma once
+// What the commands need of the terminal and the standard streams. Text out
+// is UTF-8; the real console turns it into what the system shows.
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Out(const std::string& text) = 0;
+  virtual void Err(const std::string& text) = 0;
+  // Progress is drawn only for a person watching.
+  virtual bool ErrIsTerminal() = 0;
+  // The first line of standard input without its line end; false when there
+  // is no line at all.
+  virtual bool ReadInputLine(std::string& line) = 0;
+  // Asks on the terminal with echo off; false when there is no terminal.
+  virtual bool AskHidden(const std::string& prompt, std::u16string& answer) = 0;
+};
+
+// Standard output, standard error, standard input and the terminal.
+std::unique_ptr<Console> MakeSystemConsole();
+
+}  // namespace tarnwick

@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/Console.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Restored if the prompt is interrupted, so the shell does not stay silent.
+int g_ttyFd = -1;
+struct termios g_savedTty;
+
+extern "C" void RestoreTtyAndRaise(int signal) {
+  if (g_ttyFd >= 0) tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTty);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+class PosixConsole : public Console {
+ public:
+  void Out(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void Err(const std::string& text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  bool ErrIsTerminal() override { return isatty(fileno(stderr)) != 0; }
+
+  bool ReadInputLine(std::string& line) override {
+    line.clear();
+    int c = std::getchar();
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+  bool AskHidden(const std::string& prompt, std::u16string& answer) override {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct termios quiet;
+    if (tcgetattr(fd, &g_savedTty) != 0) {
+      close(fd);
+      return false;
+    }
+    quiet = g_savedTty;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    g_ttyFd = fd;
+    struct sigaction restore = {}, oldInt = {}, oldTerm = {};
+    restore.sa_handler = RestoreTtyAndRaise;
+    sigaction(SIGINT, &restore, &oldInt);
+    sigaction(SIGTERM, &restore, &oldTerm);
+    bool ok = write(fd, prompt.data(), prompt.size()) == static_cast<ssize_t>(prompt.size()) &&
+              tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    std::string line;
+    char c = 0;
+    ssize_t got = 0;
+    while (ok && (got = read(fd, &c, 1)) == 1 && c != '\n') line += c;
+    ok = ok && got == 1;
+    tcsetattr(fd, TCSAFLUSH, &g_savedTty);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    g_ttyFd = -1;
+    close(fd);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    answer = Utf8ToUtf16(line);
+    return ok;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace tarnwick

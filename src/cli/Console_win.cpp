@@ -1,0 +1,87 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "cli/Console.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// A console shows UTF-16 written to it; a pipe or file gets UTF-8 bytes.
+void WriteText(FILE* stream, DWORD handleId, const std::string& text) {
+  HANDLE handle = GetStdHandle(handleId);
+  if (IsConsole(handle)) {
+    std::fflush(stream);
+    const std::u16string wide = Utf8ToUtf16(text);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+class WindowsConsole : public Console {
+ public:
+  WindowsConsole() {
+    // The same bytes as on Linux: "\n" stays "\n" on a pipe.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+  }
+  void Out(const std::string& text) override { WriteText(stdout, STD_OUTPUT_HANDLE, text); }
+  void Err(const std::string& text) override {
+    WriteText(stderr, STD_ERROR_HANDLE, text);
+    std::fflush(stderr);
+  }
+  bool ErrIsTerminal() override { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+  bool ReadInputLine(std::string& line) override {
+    line.clear();
+    int c = std::getchar();
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+  bool AskHidden(const std::string& prompt, std::u16string& answer) override {
+    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    bool ok = IsConsole(out) && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode);
+    if (ok) {
+      const std::u16string shown = Utf8ToUtf16(prompt);
+      DWORD count = 0;
+      WriteConsoleW(out, shown.data(), static_cast<DWORD>(shown.size()), &count, nullptr);
+      ok = SetConsoleMode(in, (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~ENABLE_ECHO_INPUT) != 0;
+      answer.clear();
+      wchar_t unit = 0;
+      while (ok && ReadConsoleW(in, &unit, 1, &count, nullptr) && count == 1 && unit != L'\n') {
+        if (unit != L'\r') answer += static_cast<char16_t>(unit);
+      }
+      ok = ok && unit == L'\n';
+      SetConsoleMode(in, mode);
+      WriteConsoleW(out, L"\r\n", 2, &count, nullptr);
+    }
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    return ok;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole() { return std::make_unique<WindowsConsole>(); }
+
+}  // namespace tarnwick

@@ -1,0 +1,100 @@
+#include "cli/ExtractName.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+bool EqualsAsciiUpper(const std::u16string& text, const char16_t* upper) {
+  size_t i = 0;
+  for (; upper[i] != 0; ++i) {
+    if (i >= text.size() || AsciiUpper(text[i]) != upper[i]) return false;
+  }
+  return i == text.size();
+}
+
+// Windows opens a device for these whatever the extension: "nul.txt", "COM1 .log".
+bool IsDeviceName(const std::u16string& part) {
+  std::u16string stem = part.substr(0, part.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.pop_back();
+  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$", u"CLOCK$"}) {
+    if (EqualsAsciiUpper(stem, device)) return true;
+  }
+  if (stem.size() == 4) {
+    const std::u16string prefix = stem.substr(0, 3);
+    const char16_t digit = stem[3];
+    const bool numbered = (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+                          digit == u'\u00B3';
+    if (numbered && (EqualsAsciiUpper(prefix, u"COM") || EqualsAsciiUpper(prefix, u"LPT"))) return true;
+  }
+  return false;
+}
+
+bool HasLoneSurrogate(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string CheckPart(const std::u16string& part) {
+  if (part.empty()) return "it has an empty path part (a doubled or trailing separator)";
+  if (part == u"." || part == u"..") return "it has a '.' or '..' path part";
+  for (char16_t c : part) {
+    if (c == u':') return "it names a drive or an alternate data stream (':')";
+    if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*') {
+      return "it holds a character that Windows file names cannot have";
+    }
+  }
+  if (part.back() == u'.' || part.back() == u' ') return "a path part ends in a dot or space, which Windows drops";
+  if (IsDeviceName(part)) return "it names a Windows device";
+  return {};
+}
+
+}  // namespace
+
+ExtractName CheckExtractName(const std::u16string& name) {
+  ExtractName result;
+  if (name.empty()) {
+    result.refusal = "it is empty";
+    return result;
+  }
+  if (HasLoneSurrogate(name)) {
+    result.refusal = "it is not valid UTF-16";
+    return result;
+  }
+  if (IsSeparator(name[0])) {
+    result.refusal = "it is an absolute path";
+    return result;
+  }
+  if (name.size() >= 2 && name[1] == u':') {
+    result.refusal = "it starts with a drive letter";
+    return result;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::u16string part = name.substr(start, end - start);
+    result.refusal = CheckPart(part);
+    if (!result.refusal.empty()) {
+      result.parts.clear();
+      return result;
+    }
+    result.parts.push_back(std::move(part));
+    if (end == name.size()) break;
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,29 @@
+#pragma once
+// A package file as the reader's byte source; reads only what is asked for,
+// so listing or extracting a large package stays small in memory.
+#include <cstdio>
+#include <string>
+
+#include "reader/PakReader.h"
+
+namespace tarnwick {
+
+class FileSource : public pak::ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool Open(const std::u16string& path);
+  uint64_t Size() const override { return m_size; }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
+  FILE* Stream() const { return m_stream; }
+
+ private:
+  FILE* m_stream = nullptr;
+  uint64_t m_size = 0;
+  int64_t m_position = -1;  // where the stream stands, -1 when unknown
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,45 @@
+#include "cli/JsonText.h"
+
+#include <cstdio>
+
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::string JsonString(const std::u16string& text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || (IsHigh(c) && (i + 1 >= text.size() || !IsLow(text[i + 1]))) || IsLow(c)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else if (IsHigh(c)) {
+      out += Utf16ToUtf8(text.substr(i, 2));
+      ++i;
+    } else {
+      out += Utf16ToUtf8(std::u16string(1, c));
+    }
+  }
+  return out + "\"";
+}
+
+std::string PlainText(const std::u16string& text) {
+  std::u16string shown(text);
+  for (char16_t& c : shown) {
+    if (c < 0x20 || c == 0x7F) c = u'?';
+  }
+  return Utf16ToUtf8(shown);
+}
+
+}  // namespace tarnwick

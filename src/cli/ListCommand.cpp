@@ -1,0 +1,45 @@
+#include "cli/Commands.h"
+#include "cli/FileSource.h"
+#include "cli/JsonText.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+ExitCode RunList(const CliArgs& args, Console& console) {
+  FileSource source;
+  if (!source.Open(args.package)) {
+    Complain(console, "cannot read " + Utf16ToUtf8(args.package));
+    return kExitIoFailure;
+  }
+  pak::Directory directory;
+  if (const pak::Problem problem = pak::ReadDirectory(source, directory)) {
+    Complain(console, Utf16ToUtf8(args.package) + ": " + pak::Describe(problem));
+    return problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput;
+  }
+
+  std::string text;
+  if (args.json) {
+    text = "{\"key\": " + std::to_string(directory.key) + ", \"count\": " + std::to_string(directory.count) +
+           ", \"records\": [";
+    for (size_t i = 0; i < directory.entries.size(); ++i) {
+      const pak::Entry& entry = directory.entries[i];
+      text += std::string(i ? ",\n  " : "\n  ") + "{\"name\": " + JsonString(entry.name) +
+              ", \"size\": " + std::to_string(entry.size) + ", \"offset\": " + std::to_string(entry.offset) + "}";
+    }
+    text += directory.entries.empty() ? "]}\n" : "\n]}\n";
+  } else {
+    text = "key " + std::to_string(directory.key) + "\ncount " + std::to_string(directory.count) + "\n";
+    for (const pak::Entry& entry : directory.entries) {
+      text += PlainText(entry.name) + "\t" + std::to_string(entry.size) + "\t" + std::to_string(entry.offset) + "\n";
+    }
+  }
+  console.Out(text);
+
+  // The directory alone is listed; say so when the rest does not hold.
+  if (const pak::Problem problem = pak::CheckLayout(directory, source.Size())) {
+    console.Err("tarnwick-cli: warning: " + pak::Describe(problem) + "\n");
+  }
+  return kExitOk;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,189 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "cli/CaseFold.h"
+#include "cli/Commands.h"
+#include "cli/Gather.h"
+#include "cli/PathText.h"
+#include "cli/Password.h"
+#include "cli/Progress.h"
+#include "entries/EntryTable.h"
+#include "pack/PackFormat.h"
+#include "pack/PackageFile.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names longer than this do not fit a Windows path below any folder.
+constexpr size_t kLongestName = 259;
+
+// One path a line, relative to the root like PATH arguments; blank lines and
+// lines starting with '#' are skipped.
+bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths, std::string& error) {
+  std::ifstream in(ToFsPath(path), std::ios::binary);
+  if (!in) {
+    error = "cannot read the list file " + Utf16ToUtf8(path);
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') paths.push_back(Utf8ToUtf16(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, const std::u16string& destination,
+                                      bool thorough) {
+  std::vector<std::string> problems;
+  std::unordered_map<std::u16string, size_t> folded;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::u16string& name = files[i].storedName;
+    if (name.size() > kLongestName) {
+      problems.push_back("the name " + Utf16ToUtf8(name) + " is " + std::to_string(name.size()) +
+                         " units long, more than 259");
+    }
+    const auto [at, added] = folded.emplace(FoldCase(name), i);
+    if (!added) {
+      problems.push_back("the names " + Utf16ToUtf8(files[at->second].storedName) + " and " + Utf16ToUtf8(name) +
+                         " differ only in case");
+    }
+  }
+  if (!thorough) return problems;  // the writer itself refuses the destination and a package too large
+
+  const FileIdentity target = IdentityOfPath(destination);
+  int64_t layout = kHeaderSize;
+  for (const GatheredFile& file : files) {
+    if (target.known && IdentityOfPath(file.fullPath) == target) {
+      problems.push_back(Utf16ToUtf8(file.fullPath) + " is the destination package itself");
+    }
+    layout += kRecordFixedSize + 2 * static_cast<int64_t>(file.storedName.size() + 1) + file.size;
+  }
+  if (layout >= kPackSizeLimit) {
+    problems.push_back("the package would be " + std::to_string(layout) + " bytes, the format holds less than 2 GiB");
+  }
+  return problems;
+}
+
+ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
+  const std::string path = Utf16ToUtf8(outcome.path);
+  switch (outcome.result) {
+    case PackResult::Success:
+      return kExitOk;
+    case PackResult::SourceMissing:
+      Complain(console, "cannot read " + path);
+      return kExitIoFailure;
+    case PackResult::SourceChanged:
+      Complain(console, path + " changed while it was being packed");
+      return kExitSourceChanged;
+    case PackResult::SourceIsDestination:
+      Complain(console, path + " is the destination package itself; exclude it");
+      return kExitBadInput;
+    case PackResult::TooLarge:
+      Complain(console, "the package would reach 2 GiB, more than the format holds");
+      return kExitBadInput;
+    case PackResult::WriteFailed:
+      Complain(console, "writing " + Utf16ToUtf8(destination) + " failed");
+      return kExitIoFailure;
+    case PackResult::InvalidName:
+      Complain(console, "cannot create or replace " + Utf16ToUtf8(destination));
+      return kExitIoFailure;
+  }
+  return kExitIoFailure;
+}
+
+}  // namespace
+
+ExitCode RunPack(const CliArgs& args, Console& console) {
+  GatherRequest request;
+  request.root = args.root;
+  request.paths = args.paths;
+  request.excludes = args.excludes;
+  request.measure = args.dryRun;
+  std::string error;
+  for (const std::u16string& listFile : args.listFiles) {
+    if (!ReadListFile(listFile, request.paths, error)) {
+      Complain(console, error);
+      return kExitBadInput;
+    }
+  }
+  const GatherResult gathered = Gather(request);
+  if (gathered.code != kExitOk) {
+    Complain(console, gathered.error);
+    return gathered.code;
+  }
+
+  const fs::path destinationPath = AbsoluteLexical(ToFsPath(args.output));
+  std::u16string destination;
+  FromFsPath(destinationPath, destination);
+  std::error_code fsError;
+  if (fs::is_directory(destinationPath, fsError)) {
+    Complain(console, "the destination " + ShowPath(destinationPath) + " is a folder");
+    return kExitBadInput;
+  }
+  if (!fs::is_directory(destinationPath.parent_path(), fsError)) {
+    Complain(console, "the folder of the destination " + ShowPath(destinationPath) + " does not exist");
+    return kExitBadInput;
+  }
+
+  const std::vector<std::string> problems = FindProblems(gathered.files, destination, args.dryRun);
+  if (args.dryRun) {
+    int64_t total = 0;
+    for (const GatheredFile& file : gathered.files) {
+      console.Out(std::to_string(file.size) + "\t" + Utf16ToUtf8(file.storedName) + "\n");
+      total += file.size;
+    }
+    console.Out(std::to_string(gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
+                ShowPath(destinationPath) + "\n");
+    for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
+    return problems.empty() ? kExitOk : kExitBadInput;
+  }
+  for (const std::string& problem : problems) console.Err("tarnwick-cli: warning: " + problem + "\n");
+
+  std::u16string password;
+  if (!ObtainPassword(console, args.passwordStdin, password, error)) {
+    Complain(console, error);
+    return kExitBadInput;
+  }
+
+  // Names come from the walk: on Windows they equal what the table's rule
+  // cuts from these full paths; elsewhere the rule would keep '/' separators.
+  std::u16string rootText = gathered.rootPath;
+  if (rootText.empty() || rootText.back() != u'\\') rootText += u'\\';
+  NullLineSink noList;
+  EntryTable table(rootText, noList);
+  for (const GatheredFile& file : gathered.files) {
+    if (table.IsListed(file.fullPath)) continue;
+    table.AddEntry(file.fullPath);
+    table.m_storedNames[table.m_entryCount] = file.storedName;
+  }
+
+  g_packKey = MakePackKey(password);
+  Progress progress(console);
+  const bool showProgress = console.ErrIsTerminal();
+  const PackOutcome outcome = PackToFile(table, destination, showProgress ? &progress : nullptr);
+  progress.Finish();
+  const ExitCode code = ReportOutcome(outcome, destination, console);
+  if (code == kExitOk) {
+    int64_t total = 0;
+    for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
+    console.Out("packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
+                " bytes, into " + ShowPath(destinationPath) + "\n");
+  }
+  return code;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,161 @@
+#include "reader/PakReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnwick::pak {
+
+namespace {
+
+uint32_t Le32(const uint8_t* in) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
+Problem Fail(Defect defect, int32_t record = 0, int64_t found = 0, int64_t expected = 0) {
+  Problem problem;
+  problem.defect = defect;
+  problem.record = record;
+  problem.found = found;
+  problem.expected = expected;
+  return problem;
+}
+
+std::string RecordText(int32_t record) { return "record " + std::to_string(record) + ": "; }
+
+}  // namespace
+
+bool MemorySource::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  if (offset > m_size || size > m_size - offset) return false;
+  if (size != 0) std::memcpy(out, m_data + offset, size);
+  return true;
+}
+
+std::string Describe(const Problem& p) {
+  const std::string found = std::to_string(p.found);
+  const std::string expected = std::to_string(p.expected);
+  switch (p.defect) {
+    case Defect::None:
+      return "no defect";
+    case Defect::ReadFailed:
+      return "the package could not be read";
+    case Defect::HeaderTruncated:
+      return "the package is " + found + " bytes long, shorter than its 16-byte header";
+    case Defect::BadMark:
+      return "the mark is " + found + ", not 0xFFFFFFFF: not a package";
+    case Defect::BadCount:
+      return "the entry count is " + found + ", outside 0 to 9999";
+    case Defect::DirectoryTruncated:
+      return RecordText(p.record) + "runs past the end of the package (needs " + expected + " bytes, the package has " +
+             found + ")";
+    case Defect::BadNameLength:
+      return RecordText(p.record) + "name length " + found + " is below 1";
+    case Defect::NameNotTerminated:
+      return RecordText(p.record) + "name is not terminated by 0x0000";
+    case Defect::NameHasNul:
+      return RecordText(p.record) + "name holds 0x0000 at unit " + found + ", before its end";
+    case Defect::NegativeSize:
+      return RecordText(p.record) + "size " + found + " is negative";
+    case Defect::BadOffset:
+      return RecordText(p.record) + "data offset is " + found + ", the layout puts it at " + expected;
+    case Defect::DataBeyondEnd:
+      return RecordText(p.record) + "data runs past the end of the package (needs " + expected +
+             " bytes, the package has " + found + ")";
+    case Defect::TotalMismatch:
+      return "the header's total data size is " + found + ", the sizes add up to " + expected;
+    case Defect::LengthMismatch:
+      return "the package is " + found + " bytes long, the layout ends at " + expected;
+  }
+  return "unknown defect";
+}
+
+Problem ReadDirectory(ByteSource& source, Directory& out) {
+  out = Directory();
+  const uint64_t size = source.Size();
+  if (size < kHeaderSize) return Fail(Defect::HeaderTruncated, 0, static_cast<int64_t>(size), kHeaderSize);
+  uint8_t header[kHeaderSize];
+  if (!source.ReadAt(0, header, sizeof header)) return Fail(Defect::ReadFailed);
+  const uint32_t mark = Le32(header);
+  if (mark != kMark) return Fail(Defect::BadMark, 0, mark);
+  out.key = static_cast<int32_t>(Le32(header + 4));
+  out.count = static_cast<int32_t>(Le32(header + 8));
+  out.totalDataSize = static_cast<int32_t>(Le32(header + 12));
+  if (out.count < 0 || out.count > kMaxEntries) return Fail(Defect::BadCount, 0, out.count);
+
+  // A record takes at least 14 bytes, so the source bounds what is reserved.
+  const uint64_t fitting = (size - kHeaderSize) / (kRecordFixedSize + 2);
+  out.entries.reserve(static_cast<size_t>(std::min<uint64_t>(fitting, static_cast<uint64_t>(out.count))));
+
+  std::vector<uint8_t> rest;
+  uint64_t at = kHeaderSize;
+  for (int32_t i = 1; i <= out.count; ++i) {
+    if (size - at < 4) return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), at + 4);
+    uint8_t lengthBytes[4];
+    if (!source.ReadAt(at, lengthBytes, 4)) return Fail(Defect::ReadFailed, i);
+    const int32_t units = static_cast<int32_t>(Le32(lengthBytes));
+    if (units < 1) return Fail(Defect::BadNameLength, i, units);
+    // Name and the two words after it; at most 2^32 + 8, no overflow in 64 bits.
+    const uint64_t restSize = 2 * static_cast<uint64_t>(units) + 8;
+    if (size - at - 4 < restSize) {
+      return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), static_cast<int64_t>(at + 4 + restSize));
+    }
+    rest.resize(static_cast<size_t>(restSize));
+    if (!source.ReadAt(at + 4, rest.data(), rest.size())) return Fail(Defect::ReadFailed, i);
+
+    Entry entry;
+    entry.name.resize(static_cast<size_t>(units) - 1);
+    for (int32_t u = 0; u + 1 < units; ++u) {
+      const char16_t unit = static_cast<char16_t>(rest[2 * u] | (rest[2 * u + 1] << 8));
+      if (unit == 0) return Fail(Defect::NameHasNul, i, u + 1);
+      entry.name[static_cast<size_t>(u)] = unit;
+    }
+    const size_t last = 2 * static_cast<size_t>(units - 1);
+    if (rest[last] != 0 || rest[last + 1] != 0) return Fail(Defect::NameNotTerminated, i);
+    entry.size = static_cast<int32_t>(Le32(rest.data() + last + 2));
+    entry.offset = static_cast<int32_t>(Le32(rest.data() + last + 6));
+    out.entries.push_back(std::move(entry));
+    at += 4 + restSize;
+  }
+  out.dataStart = at;
+  return {};
+}
+
+Problem CheckLayout(const Directory& directory, uint64_t sourceSize) {
+  const int64_t length = static_cast<int64_t>(sourceSize);
+  int64_t expected = static_cast<int64_t>(directory.dataStart);
+  int64_t sum = 0;
+  for (size_t k = 0; k < directory.entries.size(); ++k) {
+    const Entry& entry = directory.entries[k];
+    const int32_t record = static_cast<int32_t>(k + 1);
+    if (entry.size < 0) return Fail(Defect::NegativeSize, record, entry.size);
+    if (entry.offset != expected) return Fail(Defect::BadOffset, record, entry.offset, expected);
+    if (expected + entry.size > length) return Fail(Defect::DataBeyondEnd, record, length, expected + entry.size);
+    expected += entry.size;
+    sum += entry.size;
+  }
+  if (sum != directory.totalDataSize) return Fail(Defect::TotalMismatch, 0, directory.totalDataSize, sum);
+  if (length != expected) return Fail(Defect::LengthMismatch, 0, length, expected);
+  return {};
+}
+
+Problem ReadAndVerify(ByteSource& source, Directory& out) {
+  if (Problem problem = ReadDirectory(source, out)) return problem;
+  return CheckLayout(out, source.Size());
+}
+
+bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entry, uint64_t from, uint8_t* out,
+               size_t size) {
+  if (entry.size < 0 || entry.offset < 0) return false;
+  const uint64_t entrySize = static_cast<uint64_t>(entry.size);
+  if (from > entrySize || size > entrySize - from) return false;
+  const uint64_t start = static_cast<uint64_t>(entry.offset) + from;
+  if (start > source.Size() || size > source.Size() - start) return false;
+  if (!source.ReadAt(start, out, size)) return false;
+  const uint8_t scramble = ScrambleByte(directory.key);
+  if (scramble != 0) {
+    for (size_t i = 0; i < size; ++i) out[i] ^= scramble;
+  }
+  return true;
+}
+
+}  // namespace tarnwick::pak

@@ -1,0 +1,110 @@
+#pragma once
+// Reads .pak packages from bytes. Standalone: needs only the C++17 standard
+// library, so it can be lifted into an engine as these two files.
+//
+// Every length, count and offset in a package is checked in 64-bit arithmetic
+// against the size of the source before anything is allocated or read, so a
+// damaged or hostile package gives a Problem, never a crash or a huge
+// allocation.
+//
+//   pak::MemorySource source(bytes, size);
+//   pak::Directory dir;
+//   pak::Problem problem = pak::ReadAndVerify(source, dir);
+//   if (!problem) for (const pak::Entry& e : dir.entries) pak::ReadEntry(source, dir, e, 0, buf, e.size);
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::pak {
+
+constexpr uint32_t kMark = 0xFFFFFFFFu;
+constexpr int32_t kMaxEntries = 9999;
+constexpr uint64_t kHeaderSize = 16;
+constexpr uint64_t kRecordFixedSize = 12;  // nameLength, fileSize, dataOffset
+
+// Random access to a package's bytes: a file, a memory block, an archive member.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Fills out with exactly size bytes from offset; false when that fails.
+  // The reader never asks for bytes beyond Size().
+  virtual bool ReadAt(uint64_t offset, uint8_t* out, size_t size) = 0;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  uint64_t Size() const override { return m_size; }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+};
+
+enum class Defect {
+  None,
+  ReadFailed,          // the source could not deliver bytes it has
+  HeaderTruncated,     // fewer than 16 bytes
+  BadMark,             // the first word is not 0xFFFFFFFF
+  BadCount,            // entry count outside 0 to 9999
+  DirectoryTruncated,  // a record runs past the end of the source
+  BadNameLength,       // nameLength below 1
+  NameNotTerminated,   // the last unit of a name is not 0x0000
+  NameHasNul,          // a 0x0000 before the last unit of a name
+  NegativeSize,        // fileSize below 0
+  BadOffset,           // dataOffset is not where the previous entry ends
+  DataBeyondEnd,       // an entry's data runs past the end of the source
+  TotalMismatch,       // totalDataSize differs from the sum of the sizes
+  LengthMismatch,      // the source is longer than the layout
+};
+
+// The first defect found; converts to true when there is one.
+struct Problem {
+  Defect defect = Defect::None;
+  int32_t record = 0;    // 1-based record concerned, 0 for the header or the whole file
+  int64_t found = 0;     // the value read (or the source size), where it helps
+  int64_t expected = 0;  // the value the layout requires, where there is one
+  explicit operator bool() const { return defect != Defect::None; }
+};
+
+// One line of English naming the defect, its record and the values involved.
+std::string Describe(const Problem& problem);
+
+struct Entry {
+  std::u16string name;  // without its terminator
+  int32_t size = 0;
+  int32_t offset = 0;
+};
+
+struct Directory {
+  int32_t key = 0;  // the packing key; its low byte unscrambles the data
+  int32_t count = 0;
+  int32_t totalDataSize = 0;
+  uint64_t dataStart = 0;  // the byte after the last record
+  std::vector<Entry> entries;
+};
+
+inline uint8_t ScrambleByte(int32_t key) { return static_cast<uint8_t>(static_cast<uint32_t>(key) & 0xFF); }
+
+// Header and records: enough to list a package. Checks what reading them
+// needs: the mark, the count, every record within the source, names
+// terminated and free of inner NULs.
+Problem ReadDirectory(ByteSource& source, Directory& out);
+
+// The rest of the layout for a directory that ReadDirectory returned: sizes
+// not negative, offsets consecutive from dataStart, data within the source,
+// totalDataSize equal to the sum, the source exactly as long as the layout.
+Problem CheckLayout(const Directory& directory, uint64_t sourceSize);
+
+// Both of the above: a package that passes may be extracted.
+Problem ReadAndVerify(ByteSource& source, Directory& out);
+
+// Unscrambled bytes [from, from + size) of an entry; false when the range is
+// outside the entry or the source, or the read fails.
+bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entry, uint64_t from, uint8_t* out,
+               size_t size);
+
+}  // namespace tarnwick::pak

@@ -1,0 +1,22 @@
+#pragma once
+// Runs a built program the way a build script would: arguments, standard
+// input, a working folder; captures its output and exit code.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarnwick::test {
+
+struct ProgramRun {
+  int exitCode = -1;  // -1 when it could not be started or did not end in time
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::u16string>& args,
+                      const std::string& input, const std::filesystem::path& workFolder);
+
+// The folder of the running test program, to find programs built beside it.
+std::filesystem::path ThisProgramFolder();
+
+}  // namespace tarnwick::test

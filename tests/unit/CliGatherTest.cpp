@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/Gather.h"
+#include "cli/Glob.h"
+#include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Glob, PatternsMatchWithinAndAcrossParts) {
+  const struct {
+    const char16_t* pattern;
+    const char16_t* text;
+    bool matches;
+  } cases[] = {
+      {u"*.tmp", u"a.tmp", true},          {u"*.tmp", u"a.tmpx", false},
+      {u"*.tmp", u"sub/a.tmp", false},     {u"sub/*.tmp", u"sub/a.tmp", true},
+      {u"sub\\*.tmp", u"sub/a.tmp", true}, {u"sub/*", u"sub/deep/a", false},
+      {u"sub/**", u"sub/deep/a", true},    {u"**/a", u"a", true},
+      {u"**/a", u"x/y/a", true},           {u"**/a", u"xa", false},
+      {u"?.txt", u"a.txt", true},          {u"?.txt", u"ab.txt", false},
+      {u"a?b", u"a/b", false},             {u"", u"", true},
+      {u"*", u"", true},                   {u"资源*", u"资源.txt", true},
+      {u"***", u"a/b", true},              {u"a*b*c*d", u"aXbXcXdX", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GlobMatches(c.pattern, c.text, false), c.matches)
+        << std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
+  }
+  EXPECT_FALSE(GlobMatches(u"*.TMP", u"a.tmp", false));
+  EXPECT_TRUE(GlobMatches(u"*.TMP", u"a.tmp", true));
+}
+
+struct GatherFixture : ::testing::Test {
+  test::TempDir dir;
+  fs::path root = dir.Path() / "root";
+
+  GatherFixture() {
+    for (const char16_t* name : {u"root/b.txt", u"root/a/z.txt", u"root/a/m/deep.bin", u"root/a/c.txt",
+                                 u"root/c/x.tmp", u"root/c/keep.txt", u"root/Z.txt", u"root/资源/图.png",
+                                 u"root/empty.dat"}) {
+      dir.Write(name, "abc");
+    }
+    fs::create_directories(root / "hollow");
+  }
+
+  GatherResult Run(std::vector<std::u16string> paths = {}, std::vector<std::u16string> excludes = {}) {
+    GatherRequest request;
+    request.root = test::FromPath(root);
+    request.paths = std::move(paths);
+    request.excludes = std::move(excludes);
+    request.measure = true;
+    return Gather(request);
+  }
+
+  static std::vector<std::u16string> Names(const GatherResult& result) {
+    std::vector<std::u16string> names;
+    for (const GatheredFile& file : result.files) names.push_back(file.storedName);
+    return names;
+  }
+};
+
+TEST_F(GatherFixture, WholeRootDepthFirstSortedWithBackslashNames) {
+  const GatherResult result = Run();
+  ASSERT_EQ(result.code, kExitOk) << result.error;
+  const std::vector<std::u16string> expected = {u"Z.txt",       u"a\\c.txt", u"a\\m\\deep.bin", u"a\\z.txt",
+                                                u"b.txt",       u"c\\keep.txt", u"c\\x.tmp", u"empty.dat",
+                                                u"资源\\图.png"};
+  EXPECT_EQ(Names(result), expected);
+  EXPECT_EQ(result.files[2].fullPath, test::FromPath(root / "a" / "m" / "deep.bin"));
+  EXPECT_EQ(result.files[2].size, 3);
+  EXPECT_EQ(result.rootPath, test::FromPath(root));
+}
+
+TEST_F(GatherFixture, NamedPathsRelativeOrAbsoluteInTheirOrderOnce) {
+  const GatherResult result =
+      Run({u"c", test::FromPath(root / "b.txt"), u"./a/../c/keep.txt", u"a/m", test::FromPath(root) + u"/"});
+  ASSERT_EQ(result.code, kExitOk) << result.error;
+  const std::vector<std::u16string> expected = {u"c\\keep.txt", u"c\\x.tmp",   u"b.txt",    u"a\\m\\deep.bin",
+                                                u"Z.txt",       u"a\\c.txt",   u"a\\z.txt", u"empty.dat",
+                                                u"资源\\图.png"};
+  EXPECT_EQ(Names(result), expected);
+}
+
+TEST_F(GatherFixture, ExcludesDropFilesAndWholeFolders) {
+  EXPECT_EQ(Names(Run({}, {u"*.tmp", u"a", u"资源/*"})),
+            (std::vector<std::u16string>{u"Z.txt", u"b.txt", u"c\\keep.txt", u"empty.dat"}));
+  EXPECT_EQ(Names(Run({u"a/m/deep.bin", u"c"}, {u"m", u"keep*"})), (std::vector<std::u16string>{u"c\\x.tmp"}));
+}
+
+TEST_F(GatherFixture, BadPathsAreErrorsNamingThem) {
+  fs::create_directories(dir.Path() / "rootx");
+  std::ofstream(dir.Path() / "rootx" / "f") << "f";
+  const struct {
+    std::u16string path;
+    const char* says;
+  } cases[] = {
+      {u"../outside", "outside the root"},
+      {test::FromPath(dir.Path() / "rootx" / "f"), "outside the root"},
+      {test::FromPath(dir.Path()), "outside the root"},
+      {u"a/../../root/../x", "outside the root"},
+      {u"nothing-here", "does not exist"},
+  };
+  for (const auto& c : cases) {
+    const GatherResult result = Run({c.path});
+    EXPECT_EQ(result.code, kExitBadInput);
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    EXPECT_TRUE(result.files.empty());
+  }
+  GatherRequest missingRoot;
+  missingRoot.root = test::FromPath(dir.Path() / "no-root");
+  EXPECT_EQ(Gather(missingRoot).code, kExitBadInput);
+}
+
+#ifndef _WIN32
+// Platform-neutral logic over ten thousand files, which Wine makes slow.
+TEST(GatherLimit, MoreThan9999FilesIsAnErrorNamingTheCount) {
+  test::TempDir dir;
+  for (int i = 0; i < 10001; ++i) std::ofstream(dir.Path() / ("f" + std::to_string(i)));
+  GatherRequest request;
+  request.root = dir.Text();
+  GatherResult result = Gather(request);
+  EXPECT_EQ(result.code, kExitBadInput);
+  EXPECT_NE(result.error.find("10001 files"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("9999"), std::string::npos);
+  fs::remove(dir.Path() / "f0");
+  fs::remove(dir.Path() / "f1");
+  result = Gather(request);
+  EXPECT_EQ(result.code, kExitOk) << result.error;
+  EXPECT_EQ(result.files.size(), 9999u);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(GatherFixture, LinkLoopsAndSpecialFilesAreErrors) {
+  fs::create_directory_symlink(root / "a", root / "a" / "m" / "loop");
+  GatherResult result = Run();
+  EXPECT_EQ(result.code, kExitBadInput);
+  EXPECT_NE(result.error.find("leads back"), std::string::npos) << result.error;
+  fs::remove(root / "a" / "m" / "loop");
+
+  ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+  result = Run();
+  EXPECT_EQ(result.code, kExitBadInput);
+  EXPECT_NE(result.error.find("not a file or a folder"), std::string::npos) << result.error;
+  fs::remove(root / "fifo");
+
+  // A link to a folder elsewhere is walked under its name below the root.
+  fs::create_directories(dir.Path() / "shared");
+  std::ofstream(dir.Path() / "shared" / "s.txt") << "s";
+  fs::create_directory_symlink(dir.Path() / "shared", root / "linked");
+  result = Run({u"linked"});
+  ASSERT_EQ(result.code, kExitOk) << result.error;
+  EXPECT_EQ(Names(result), std::vector<std::u16string>{u"linked\\s.txt"});
+}
+#endif
+
+}  // namespace
+}  // namespace tarnwick

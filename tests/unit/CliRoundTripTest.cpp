@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+#include "pack/PackFormat.h"
+#include "platform/Text.h"
+#include "support/FakeConsole.h"
+#include "support/PackReader.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FromPath;
+using test::ReadAll;
+
+// Every file below a folder by its relative path, with its bytes.
+std::map<std::u16string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
+  std::map<std::u16string, std::vector<uint8_t>> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[FromPath(entry.path().lexically_relative(folder))] = ReadAll(entry.path());
+  }
+  return files;
+}
+
+struct Tree {
+  const char* name;
+  std::function<void(test::TempDir&)> make;
+};
+
+const Tree kTrees[] = {
+    {"empty", [](test::TempDir& d) { fs::create_directories(d.Path() / "root"); }},
+    {"zero-size files",
+     [](test::TempDir& d) {
+       d.Write(u"root/empty1", "");
+       d.Write(u"root/mid.bin", std::string("\0\x01\xFE\xFF", 4));
+       d.Write(u"root/sub/empty2", "");
+     }},
+    {"Chinese names",
+     [](test::TempDir& d) {
+       d.Write(u"root/资源/图片/角色.png", "png bytes");
+       d.Write(u"root/音乐.ogg", std::string(70000, '\x5A'));
+       d.Write(u"root/说明 文件.txt", "说明");
+     }},
+    {"nested folders",
+     [](test::TempDir& d) {
+       d.Write(u"root/a/b/c/d/e/f.txt", "deep");
+       d.Write(u"root/a/b/x.txt", "x");
+       d.Write(u"root/a/z.txt", "z");
+       d.Write(u"root/top.txt", "top");
+       fs::create_directories(d.Path() / "root" / "a" / "hollow");
+     }},
+#ifndef _WIN32
+    // Platform-neutral, and slow under Wine: the native run covers it.
+    {"9999 files",
+     [](test::TempDir& d) {
+       for (int i = 0; i < 9999; ++i) {
+         const fs::path folder = d.Path() / "root" / ("d" + std::to_string(i / 100));
+         if (i % 100 == 0) fs::create_directories(folder);
+         std::ofstream(folder / ("f" + std::to_string(i))) << i;
+       }
+     }},
+#endif
+};
+
+struct CliFixture : ::testing::Test {
+  test::TempDir dir;
+  fs::path root = dir.Path() / "root";
+  test::FakeConsole console;
+
+  void TearDown() override { g_packKey = 0; }
+
+  int Cli(std::vector<std::u16string> args, const char* passwordLine = nullptr) {
+    console = test::FakeConsole();
+    if (passwordLine) {
+      console.hasInput = true;
+      console.inputLine = passwordLine;
+    }
+    return RunCli(args, console);
+  }
+  int Pack(const fs::path& out, std::vector<std::u16string> more = {}) {
+    std::vector<std::u16string> args = {u"pack", FromPath(root), u"-o", FromPath(out), u"--password-stdin"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args, "密码");
+  }
+};
+
+TEST_F(CliFixture, RoundTripOverTreesGivesTheSameFilesAndRepeatableBytes) {
+  for (const Tree& tree : kTrees) {
+    SCOPED_TRACE(tree.name);
+    test::TempDir work;
+    root = work.Path() / "root";
+    tree.make(work);
+    const fs::path first = work.Path() / "first.pak", second = work.Path() / "second.pak";
+    ASSERT_EQ(Pack(first), 0) << console.err;
+    ASSERT_EQ(Pack(second), 0) << console.err;
+    EXPECT_EQ(ReadAll(first), ReadAll(second));
+
+    const test::ReadPackage read = test::ParsePackage(ReadAll(first));
+    EXPECT_EQ(read.defect, "");
+    EXPECT_EQ(read.packKey, MakePackKey(u"密码"));
+    const auto original = Snapshot(root);
+    EXPECT_EQ(read.records.size(), original.size());
+
+    ASSERT_EQ(Cli({u"verify", FromPath(first)}), 0) << console.err;
+    const fs::path out = work.Path() / "out";
+    ASSERT_EQ(Cli({u"extract", FromPath(first), u"-C", FromPath(out)}), 0) << console.err;
+    EXPECT_TRUE(Snapshot(out) == original);
+  }
+}
+
+TEST_F(CliFixture, ListShowsKeyCountAndEveryRecord) {
+  dir.Write(u"root/a.txt", "alpha");
+  dir.Write(u"root/子/q.bin", "");
+  const fs::path pak = dir.Path() / "l.pak";
+  ASSERT_EQ(Pack(pak), 0) << console.err;
+  const std::string key = std::to_string(MakePackKey(u"密码"));
+  ASSERT_EQ(Cli({u"list", FromPath(pak)}), 0);
+  EXPECT_EQ(console.out, "key " + key + "\ncount 2\na.txt\t5\t68\n子\\q.bin\t0\t73\n");
+  ASSERT_EQ(Cli({u"list", FromPath(pak), u"--json"}), 0);
+  EXPECT_EQ(console.out, "{\"key\": " + key +
+                             ", \"count\": 2, \"records\": [\n"
+                             "  {\"name\": \"a.txt\", \"size\": 5, \"offset\": 68},\n"
+                             "  {\"name\": \"子\\\\q.bin\", \"size\": 0, \"offset\": 73}\n]}\n");
+  // Names no file system allows still come out as valid JSON.
+  EXPECT_EQ(JsonString(u"a\"b\x01\xD800\U0001F600"), "\"a\\\"b\\u0001\\uD800\U0001F600\"");
+}
+
+TEST_F(CliFixture, PasswordComesFromInputOrAHiddenPromptTypedTwice) {
+  dir.Write(u"root/a.txt", "a");
+  const fs::path pak = dir.Path() / "p.pak";
+  const std::vector<std::u16string> args = {u"pack", FromPath(root), u"-o", FromPath(pak)};
+
+  console = test::FakeConsole();
+  EXPECT_EQ(RunCli(args, console), 1) << "no terminal";
+  EXPECT_NE(console.err.find("--password-stdin"), std::string::npos);
+  EXPECT_FALSE(fs::exists(pak));
+
+  console = test::FakeConsole();
+  console.terminal = true;
+  console.typed = {u"one", u"two"};
+  EXPECT_EQ(RunCli(args, console), 1);
+  EXPECT_NE(console.err.find("differ"), std::string::npos);
+
+  console = test::FakeConsole();
+  console.terminal = true;
+  console.typed = {u"秘密", u"秘密"};
+  ASSERT_EQ(RunCli(args, console), 0) << console.err;
+  EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, MakePackKey(u"秘密"));
+  EXPECT_NE(console.err.find("1/1 files"), std::string::npos) << "progress on a terminal: " << console.err;
+
+  // As in the dialog, only 31 units count.
+  const std::string longPassword(40, 'p');
+  EXPECT_EQ(Cli({args[0], args[1], args[2], args[3], u"--password-stdin"}, longPassword.c_str()), 0);
+  EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, MakePackKey(std::u16string(31, u'p')));
+  EXPECT_EQ(Cli({args[0], args[1], args[2], args[3], u"--password-stdin"}), 1) << "empty standard input";
+}
+
+TEST_F(CliFixture, DryRunListsAndNamesProblemsWithoutWriting) {
+  dir.Write(u"root/a.txt", "12345");
+#ifndef _WIN32
+  // Longer than a Windows path can be, so only where it can be made.
+  const bool longName = true;
+  dir.Write(u"root/" + std::u16string(130, u'x') + u"/" + std::u16string(130, u'y'), "long");
+#else
+  const bool longName = false;
+#endif
+  const fs::path inside = root / "out.pak";
+  std::ofstream(inside) << "an older package";
+
+  EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(inside), u"--dry-run"}), 1);
+  EXPECT_NE(console.out.find("5\ta.txt\n"), std::string::npos) << console.out;
+  EXPECT_NE(console.out.find(longName ? "3 files, 25 bytes" : "2 files, 21 bytes"), std::string::npos) << console.out;
+  EXPECT_EQ(console.err.find("261 units long") != std::string::npos, longName) << console.err;
+  EXPECT_NE(console.err.find("is the destination package itself"), std::string::npos) << console.err;
+  EXPECT_EQ(ReadAll(inside), test::Bytes("an older package"));
+
+  // The real pack refuses the destination and leaves it as it was.
+  EXPECT_EQ(Pack(inside), 1);
+  EXPECT_NE(console.err.find("is the destination package itself"), std::string::npos) << console.err;
+  EXPECT_EQ(ReadAll(inside), test::Bytes("an older package"));
+  EXPECT_EQ(Pack(inside, {u"--exclude", u"out.pak"}), 0) << console.err;
+  EXPECT_EQ(console.err.find("warning: the name") != std::string::npos, longName) << "packed with a warning";
+  EXPECT_EQ(test::ParsePackage(ReadAll(inside)).records.size(), longName ? 2u : 1u);
+}
+
+#ifndef _WIN32
+TEST_F(CliFixture, NamesEqualApartFromCaseAreAProblem) {
+  dir.Write(u"root/Tex/A.png", "1");
+  dir.Write(u"root/tex/a.png", "2");
+  dir.Write(u"root/Ä.txt", "3");
+  dir.Write(u"root/ä.txt", "4");
+  EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(dir.Path() / "c.pak"), u"--dry-run"}), 1);
+  EXPECT_NE(console.err.find("Tex\\A.png and tex\\a.png differ only in case"), std::string::npos) << console.err;
+  EXPECT_NE(console.err.find("Ä.txt and ä.txt differ only in case"), std::string::npos) << console.err;
+}
+#endif
+
+TEST_F(CliFixture, ListFilesAndBadDestinations) {
+  dir.Write(u"root/a.txt", "a");
+  dir.Write(u"root/b/c.txt", "c");
+  dir.Write(u"root/d.txt", "d");
+  std::ofstream(dir.Path() / "list.txt", std::ios::binary) << "\xEF\xBB\xBF# wanted\r\nd.txt\r\n\r\nb\n";
+  const fs::path pak = dir.Path() / "l.pak";
+  ASSERT_EQ(Pack(pak, {u"@" + FromPath(dir.Path() / "list.txt")}), 0) << console.err;
+  const test::ReadPackage read = test::ParsePackage(ReadAll(pak));
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].name, u"d.txt");
+  EXPECT_EQ(read.records[1].name, u"b\\c.txt");
+
+  EXPECT_EQ(Pack(pak, {u"@" + FromPath(dir.Path() / "no-list.txt")}), 1);
+  EXPECT_EQ(Pack(dir.Path() / "no-folder" / "x.pak"), 1);
+  EXPECT_NE(console.err.find("does not exist"), std::string::npos) << console.err;
+  EXPECT_EQ(Pack(dir.Path()), 1);
+  EXPECT_NE(console.err.find("is a folder"), std::string::npos) << console.err;
+}
+
+#ifdef TARNWICK_CLI_RELATIVE
+// The built program, as a build script runs it.
+struct BuiltCli : CliFixture {
+  fs::path program = test::ThisProgramFolder() / TARNWICK_CLI_RELATIVE;
+  test::ProgramRun Run(std::vector<std::u16string> args, const std::string& input = "") {
+    return test::RunProgram(program, args, input, dir.Path());
+  }
+};
+
+TEST_F(BuiltCli, PackListVerifyExtractWithRelativePathsAndExitCodes) {
+  ASSERT_TRUE(fs::exists(program)) << program;
+  dir.Write(u"root/资源/a.txt", "alpha");
+  dir.Write(u"root/b.bin", std::string("\0\xFF", 2));
+
+  test::ProgramRun run = Run({u"pack", u"root", u"-o", u"out.pak", u"--password-stdin"}, "pw\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no progress without a terminal";
+  run = Run({u"list", u"out.pak", u"--json"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("\"name\": \"资源\\\\a.txt\", \"size\": 5"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"key\": " + std::to_string(MakePackKey(u"pw"))), std::string::npos) << run.out;
+  EXPECT_EQ(Run({u"verify", u"out.pak"}).exitCode, 0);
+  run = Run({u"extract", u"out.pak", u"-C", u"copy"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Snapshot(dir.Path() / "copy") == Snapshot(root));
+
+  fs::resize_file(dir.Path() / "out.pak", fs::file_size(dir.Path() / "out.pak") + 1);
+  run = Run({u"verify", u"out.pak"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the layout ends at"), std::string::npos) << run.err;
+
+  EXPECT_EQ(Run({u"verify", u"missing.pak"}).exitCode, 2);
+  EXPECT_EQ(Run({u"pack", u"root", u"-o", u"x.pak"}).exitCode, 1) << "no terminal and no --password-stdin";
+  EXPECT_EQ(Run({u"pack", u"root"}).exitCode, 1);
+  EXPECT_EQ(Run({u"pack", u"root", u"-o", u"x.pak", u"../elsewhere", u"--password-stdin"}, "pw\n").exitCode, 1);
+  EXPECT_FALSE(fs::exists(dir.Path() / "x.pak"));
+  run = Run({u"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("exit codes"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace tarnwick

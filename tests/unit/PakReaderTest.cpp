@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "reader/PakReader.h"
+#include "support/PackBuilder.h"
+
+namespace tarnwick {
+namespace {
+
+using pak::Defect;
+using test::BuildPackage;
+using test::SetLE32;
+
+// Fails the test on any read outside the bytes, which the reader must never ask for.
+class StrictSource : public pak::ByteSource {
+ public:
+  explicit StrictSource(const std::vector<uint8_t>& bytes) : m_inner(bytes.data(), bytes.size()) {}
+  uint64_t Size() const override { return m_inner.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
+    EXPECT_TRUE(offset <= Size() && size <= Size() - offset) << "read of " << size << " at " << offset;
+    return m_inner.ReadAt(offset, out, size);
+  }
+
+ private:
+  pak::MemorySource m_inner;
+};
+
+pak::Problem Verify(const std::vector<uint8_t>& bytes) {
+  StrictSource source(bytes);
+  pak::Directory directory;
+  return pak::ReadAndVerify(source, directory);
+}
+
+// The worked layout: a.txt at 16..39, bb.txt at 40..65, data 66..70.
+std::vector<uint8_t> WorkedPackage() { return BuildPackage({{u"a.txt", "xyz"}, {u"bb.txt", "\x01\xFF"}}, 0x41); }
+
+TEST(PakReader, ReadsTheWorkedLayoutAndUnscramblesAnyRange) {
+  const std::vector<uint8_t> bytes = WorkedPackage();
+  StrictSource source(bytes);
+  pak::Directory dir;
+  ASSERT_FALSE(pak::ReadAndVerify(source, dir)) << pak::Describe(pak::ReadAndVerify(source, dir));
+  EXPECT_EQ(dir.key, 0x41);
+  EXPECT_EQ(dir.count, 2);
+  EXPECT_EQ(dir.totalDataSize, 5);
+  EXPECT_EQ(dir.dataStart, 66u);
+  ASSERT_EQ(dir.entries.size(), 2u);
+  EXPECT_EQ(dir.entries[0].name, u"a.txt");
+  EXPECT_EQ(dir.entries[0].offset, 66);
+  EXPECT_EQ(dir.entries[1].name, u"bb.txt");
+  EXPECT_EQ(dir.entries[1].size, 2);
+  EXPECT_EQ(dir.entries[1].offset, 69);
+
+  uint8_t out[3] = {};
+  ASSERT_TRUE(pak::ReadEntry(source, dir, dir.entries[0], 0, out, 3));
+  EXPECT_EQ(std::string(out, out + 3), "xyz");
+  ASSERT_TRUE(pak::ReadEntry(source, dir, dir.entries[1], 1, out, 1));
+  EXPECT_EQ(out[0], 0xFF);
+  // Nothing past an entry, even where the package has more bytes.
+  EXPECT_FALSE(pak::ReadEntry(source, dir, dir.entries[0], 1, out, 3));
+  EXPECT_FALSE(pak::ReadEntry(source, dir, dir.entries[1], 3, out, 0));
+  EXPECT_TRUE(pak::ReadEntry(source, dir, dir.entries[1], 2, out, 0));
+}
+
+TEST(PakReader, EmptyPackageIsTheHeaderAlone) {
+  EXPECT_FALSE(Verify(BuildPackage({}, 7)));
+  std::vector<uint8_t> longer = BuildPackage({}, 7);
+  longer.push_back(0);
+  EXPECT_EQ(Verify(longer).defect, Defect::LengthMismatch);
+}
+
+TEST(PakReader, EveryTruncationIsACleanDefect) {
+  const std::vector<uint8_t> whole = WorkedPackage();
+  ASSERT_EQ(whole.size(), 71u);
+  for (size_t length = 0; length < whole.size(); ++length) {
+    const pak::Problem problem = Verify(std::vector<uint8_t>(whole.begin(), whole.begin() + length));
+    SCOPED_TRACE(length);
+    if (length < 16) {
+      EXPECT_EQ(problem.defect, Defect::HeaderTruncated);
+    } else if (length < 66) {
+      EXPECT_EQ(problem.defect, Defect::DirectoryTruncated);
+      EXPECT_EQ(problem.record, length < 40 ? 1 : 2);
+    } else {
+      EXPECT_EQ(problem.defect, Defect::DataBeyondEnd);
+      EXPECT_EQ(problem.record, length < 69 ? 1 : 2);
+    }
+  }
+}
+
+struct Damage {
+  const char* what;
+  size_t at;  // where a 32-bit value is put; SIZE_MAX appends a byte instead
+  uint32_t value;
+  Defect defect;
+  int32_t record;
+};
+
+TEST(PakReader, DamagedFieldsNameTheFirstDefect) {
+  const Damage cases[] = {
+      {"mark", 0, 0, Defect::BadMark, 0},
+      {"negative count", 8, 0xFFFFFFFF, Defect::BadCount, 0},
+      {"count past the limit", 8, 10000, Defect::BadCount, 0},
+      {"huge count", 8, 0x7FFFFFFF, Defect::BadCount, 0},
+      {"count of 9999 in a small file", 8, 9999, Defect::DirectoryTruncated, 3},
+      {"name length 0", 16, 0, Defect::BadNameLength, 1},
+      {"negative name length", 16, 0xFFFFFFFF, Defect::BadNameLength, 1},
+      {"name length most negative", 16, 0x80000001, Defect::BadNameLength, 1},
+      {"name length overflowing 2n", 16, 0x40000000, Defect::DirectoryTruncated, 1},
+      {"name length at the 32-bit limit", 16, 0x7FFFFFFF, Defect::DirectoryTruncated, 1},
+      {"name length short of the terminator", 16, 5, Defect::NameNotTerminated, 1},
+      {"name length past the terminator", 16, 7, Defect::NameHasNul, 1},
+      {"terminator overwritten", 56, 0x00000078 | (0x78u << 8) | (2u << 16), Defect::NameNotTerminated, 2},
+      {"negative size", 32, 0xFFFFFFFF, Defect::NegativeSize, 1},
+      {"size overflowing the file", 32, 0x7FFFFFFF, Defect::DataBeyondEnd, 1},
+      {"last size past the end", 58, 3, Defect::DataBeyondEnd, 2},
+      {"negative offset", 36, 0xFFFFFFFB, Defect::BadOffset, 1},
+      {"offset at the 32-bit limit", 36, 0x7FFFFFFF, Defect::BadOffset, 1},
+      {"overlapping data", 62, 66, Defect::BadOffset, 2},
+      {"gap between data", 62, 70, Defect::BadOffset, 2},
+      {"total too small", 12, 4, Defect::TotalMismatch, 0},
+      {"negative total", 12, 0xFFFFFFFF, Defect::TotalMismatch, 0},
+      {"trailing byte", SIZE_MAX, 0, Defect::LengthMismatch, 0},
+  };
+  for (const Damage& c : cases) {
+    std::vector<uint8_t> bytes = WorkedPackage();
+    if (c.at == SIZE_MAX) {
+      bytes.push_back(0);
+    } else {
+      SetLE32(bytes, c.at, c.value);
+    }
+    const pak::Problem problem = Verify(bytes);
+    EXPECT_EQ(problem.defect, c.defect) << c.what << ": " << pak::Describe(problem);
+    EXPECT_EQ(problem.record, c.record) << c.what;
+    EXPECT_FALSE(pak::Describe(problem).empty());
+  }
+}
+
+TEST(PakReader, SizeOverflowIsCaughtIn64Bits) {
+  // One entry whose size plus offset passes 2^31: 32-bit sums would wrap and pass.
+  std::vector<uint8_t> bytes = BuildPackage({{u"a", "x"}}, 0);
+  SetLE32(bytes, 24, 0x7FFFFFFF);
+  SetLE32(bytes, 12, 0x7FFFFFFF);
+  const pak::Problem problem = Verify(bytes);
+  EXPECT_EQ(problem.defect, Defect::DataBeyondEnd);
+  EXPECT_EQ(problem.expected, 32 + int64_t{0x7FFFFFFF});
+}
+
+TEST(PakReader, ChineseAndSurrogateNamesReadBack) {
+  const std::u16string name = u"资源\\图片\\角色.png\U0001F600";
+  const std::vector<uint8_t> bytes = BuildPackage({{name, ""}, {u"z", "1"}}, 0);
+  StrictSource source(bytes);
+  pak::Directory dir;
+  ASSERT_FALSE(pak::ReadAndVerify(source, dir));
+  EXPECT_EQ(dir.entries[0].name, name);
+  EXPECT_EQ(dir.entries[0].offset, dir.entries[1].offset);
+}
+
+}  // namespace
+}  // namespace tarnwick
