@@ -20,6 +20,8 @@ wine_env_start() {
     return 1
   fi
   export DISPLAY=":$number"
+  # The display number is read; the fifo is not needed any more.
+  rm -f "$fifo"
   trap wine_env_stop EXIT
 
   timeout 120 "$WINE64" wineboot -i >/dev/null 2>&1 || { echo "wine: prefix did not initialise" >&2; return 1; }

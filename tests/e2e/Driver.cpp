@@ -203,9 +203,13 @@ bool Answer(HWND dialog, int buttonId) {
   return true;
 }
 
-WorkDir::WorkDir() {
+WorkDir::WorkDir(const std::wstring& base) {
   wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
+  if (base.empty()) {
+    GetTempPathW(MAX_PATH, temp);
+  } else {
+    GetFullPathNameW((base + L"\\").c_str(), MAX_PATH, temp, nullptr);
+  }
   for (unsigned n = GetTickCount() ^ GetCurrentProcessId();; ++n) {
     std::wstring candidate = std::wstring(temp) + L"tarnwick-e2e-" + std::to_wstring(n);
     if (CreateDirectoryW(candidate.c_str(), nullptr)) {

@@ -79,7 +79,8 @@ bool Answer(HWND dialog, int buttonId);
 // A folder of the test's own under the system's temp folder, removed at the end.
 class WorkDir {
  public:
-  WorkDir();
+  // Under the system's temp folder, or under base when given.
+  explicit WorkDir(const std::wstring& base = L"");
   ~WorkDir();
   const std::wstring& Path() const { return m_path; }
   std::wstring Write(const std::wstring& relative, const std::string& bytes) const;
