@@ -61,6 +61,39 @@ TEST(MainWindow, StartsWithTheWorkingDirectoryAndTheNamePattern) {
   EXPECT_EQ(Utf8(Text(app->Item(IDC_ROOT_DIR))), "D:\\Game");
 }
 
+TEST(MainWindow, EnlargingTheFrameMovesNoControl) {
+  WorkDir dir;
+  auto app = App::Start(dir.Path());
+  ASSERT_TRUE(app);
+  EXPECT_TRUE(GetWindowLongPtrW(app->Main(), GWL_STYLE) & WS_THICKFRAME);
+  auto rects = [&] {
+    std::vector<RECT> out;
+    for (const ChildInfo& child : Children(app->Main())) {
+      RECT r{};
+      GetWindowRect(child.hwnd, &r);
+      MapWindowPoints(nullptr, app->Main(), reinterpret_cast<POINT*>(&r), 2);
+      out.push_back(r);
+    }
+    return out;
+  };
+  const std::vector<RECT> before = rects();
+  RECT frame{};
+  GetWindowRect(app->Main(), &frame);
+  SetWindowPos(app->Main(), nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+               SWP_NOMOVE | SWP_NOZORDER);
+  RECT larger{};
+  GetWindowRect(app->Main(), &larger);
+  EXPECT_GT(larger.right - larger.left, frame.right - frame.left);
+  const std::vector<RECT> after = rects();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].left, before[i].left);
+    EXPECT_EQ(after[i].top, before[i].top);
+    EXPECT_EQ(after[i].right, before[i].right);
+    EXPECT_EQ(after[i].bottom, before[i].bottom);
+  }
+}
+
 TEST(MainWindow, StartedInADriveRootShowsOneBackslash) {
   auto app = App::Start(L"C:\\");
   ASSERT_TRUE(app);
