@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pack/PackFormat.h"
+#include "platform/win32/Centre_win.h"
 #include "res/resource.h"
 #include "ui/PasswordPrompt.h"
 
@@ -37,6 +38,7 @@ INT_PTR CALLBACK PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 }
 
 PromptResult RunPasswordPrompt() {
+  CentreNextActivated centred;
   const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PASSWORD), nullptr,
                                          PasswordDlgProc, 0);
   if (result == 1) return PromptResult::Confirmed;

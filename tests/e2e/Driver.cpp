@@ -155,6 +155,16 @@ HWND FocusOf(HWND window) {
   return info.hwndFocus;
 }
 
+bool IsCentredOnScreen(HWND window) {
+  RECT area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const LONG dx = (frame.left + frame.right) / 2 - (area.left + area.right) / 2;
+  const LONG dy = (frame.top + frame.bottom) / 2 - (area.top + area.bottom) / 2;
+  return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+}
+
 std::vector<std::wstring> ListLines(HWND list) {
   std::vector<std::wstring> lines;
   DWORD_PTR count = 0;

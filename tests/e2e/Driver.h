@@ -62,6 +62,8 @@ void Click(HWND button);  // posted: the handler may open a modal window
 void PostKey(HWND target, UINT virtualKey);
 std::vector<ChildInfo> Children(HWND parent);
 HWND FocusOf(HWND window);
+// True when the window stands in the middle of the screen's work area.
+bool IsCentredOnScreen(HWND window);
 std::vector<std::wstring> ListLines(HWND list);
 bool WaitUntil(DWORD ms, bool (*check)(void*), void* context);
 

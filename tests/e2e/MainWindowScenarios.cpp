@@ -54,6 +54,7 @@ TEST(MainWindow, StartsWithTheWorkingDirectoryAndTheNamePattern) {
   EXPECT_EQ(Utf8(Text(app->Item(IDC_ROOT_DIR))), Utf8(dir.Path() + L"\\"));
   EXPECT_EQ(Utf8(Text(app->Item(IDC_PACK_NAME))), "*.pak");
   EXPECT_EQ(FocusOf(app->Main()), app->Item(IDC_ADD_FOLDER));
+  EXPECT_TRUE(IsCentredOnScreen(app->Main()));
   EXPECT_TRUE(ListLines(app->Item(IDC_FILE_LIST)).empty());
 
   // The field keeps what was typed; only the root text behind it gains a backslash.

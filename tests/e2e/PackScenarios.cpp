@@ -113,6 +113,8 @@ TEST_F(PackFixture, EnterAtOnceConfirmsAnEmptyPassword) {
   HWND prompt = PackAndPrompt(L"data");
   ASSERT_TRUE(prompt);
   EXPECT_EQ(FocusOf(prompt), GetDlgItem(prompt, IDOK)) << "the focus starts on the confirm button";
+  EXPECT_TRUE(IsCentredOnScreen(prompt));
+  EXPECT_EQ(Utf8(Text(GetDlgItem(prompt, IDC_PASSWORD))), "") << "every prompt starts empty";
   PostKey(FocusOf(prompt), VK_RETURN);
   ExpectMessage("打包成功！");
   const test::ReadPackage package = test::ParsePackage(FileBytes(dir.Path() + L"\\data.pak"));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/Centre_win.h"
 #include "platform/win32/ListBox_win.h"
 #include "platform/win32/MessageBox_win.h"
 
@@ -43,7 +44,9 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT message, WPARAM wParam, L
     host->m_hwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
     host->m_dialog.Attach(host);
-    return host->m_dialog.OnInitDialog() ? TRUE : FALSE;
+    const bool defaultFocus = host->m_dialog.OnInitDialog();
+    CentreOnScreen(hwnd);
+    return defaultFocus ? TRUE : FALSE;
   }
   auto* host = reinterpret_cast<Win32DialogHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!host) return FALSE;  // messages before WM_INITDIALOG
