@@ -14,10 +14,21 @@ constexpr int kTemporaryNameAttempts = 100;
 
 bool PackageFile::TemporarySink::Write(const uint8_t* data, size_t size) {
   if (!m_stream) return false;
-  return size == 0 || std::fwrite(data, 1, size, m_stream) == size;
+  if (m_gathered.capacity() < kCopyChunkSize) m_gathered.reserve(kCopyChunkSize);
+  if (m_gathered.size() + size > kCopyChunkSize && !WriteGathered()) return false;
+  if (size >= kCopyChunkSize) return std::fwrite(data, 1, size, m_stream) == size;
+  m_gathered.insert(m_gathered.end(), data, data + size);
+  return true;
 }
 
-bool PackageFile::TemporarySink::Flush() { return m_stream && std::fflush(m_stream) == 0; }
+bool PackageFile::TemporarySink::WriteGathered() {
+  const size_t size = m_gathered.size();
+  const bool written = size == 0 || std::fwrite(m_gathered.data(), 1, size, m_stream) == size;
+  m_gathered.clear();
+  return written;
+}
+
+bool PackageFile::TemporarySink::Flush() { return m_stream && WriteGathered() && std::fflush(m_stream) == 0; }
 
 std::u16string PackageFile::RandomSuffix() {
   static const char16_t kDigits[] = u"0123456789abcdef";
@@ -56,6 +67,8 @@ PackResult PackageFile::CreateTemporary() {
     const std::u16string candidate = m_destinationPath + u"." + m_suffixes() + u".tmp";
     FILE* stream = CreateExclusive(candidate);
     if (stream) {
+      // The sink does the buffering.
+      std::setvbuf(stream, nullptr, _IONBF, 0);
       m_stream = stream;
       m_temporaryPath = candidate;
       return PackResult::Success;
@@ -68,7 +81,7 @@ PackResult PackageFile::CreateTemporary() {
 
 PackResult PackageFile::Commit() {
   if (!m_stream) return PackResult::WriteFailed;
-  const bool flushed = std::fflush(m_stream) == 0;
+  const bool flushed = m_sink.Flush();
   const bool closed = std::fclose(m_stream) == 0;
   m_stream = nullptr;
   if (!flushed || !closed) return PackResult::WriteFailed;
@@ -88,7 +101,9 @@ void PackageFile::Discard() {
     m_temporaryPath.clear();
   }
   // Only our own empty file: never one that took the name since.
-  if (m_placeholder.known && IdentityOfPath(m_destinationPath) == m_placeholder) RemoveFile(m_destinationPath);
+  if (m_placeholder.known && IdentityOfPath(m_destinationPath) == m_placeholder) {
+    RemoveFile(m_destinationPath);
+  }
   m_placeholder = {};
 }
 

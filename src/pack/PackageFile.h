@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "entries/EntryTable.h"
 #include "pack/ByteSink.h"
@@ -42,6 +43,8 @@ class PackageFile {
   const std::u16string& TemporaryPath() const { return m_temporaryPath; }
 
  private:
+  // Gathers the small pieces the writer hands over into writes of its chunk
+  // size and passes whole chunks straight on, copying no byte twice.
   class TemporarySink : public ByteSink {
    public:
     explicit TemporarySink(FILE*& stream) : m_stream(stream) {}
@@ -49,7 +52,10 @@ class PackageFile {
     bool Flush() override;
 
    private:
-    FILE*& m_stream;
+    bool WriteGathered();
+
+    FILE*& m_stream;  // unbuffered
+    std::vector<uint8_t> m_gathered;
   };
 
   PackResult CreateTemporary();
@@ -65,6 +71,7 @@ class PackageFile {
 
 // Prepares the destination, writes the package and commits it. Used by the
 // pack command and by the command-line tool.
-PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath, PackObserver* observer = nullptr);
+PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath,
+                       PackObserver* observer = nullptr);
 
 }  // namespace tarnwick

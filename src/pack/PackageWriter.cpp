@@ -1,6 +1,5 @@
 #include "pack/PackageWriter.h"
 
-#include <memory>
 #include <vector>
 
 #include "pack/PackFormat.h"
@@ -10,23 +9,24 @@ namespace tarnwick {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using SourceFile = std::unique_ptr<FILE, FileCloser>;
-
+// Sources are read unbuffered, straight into the copy chunk, and measured
+// from the open file: with thousands of small files the system calls per file
+// are most of the cost.
 PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
+  ReadOnlyFile source;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
-    SourceFile source(OpenForReading(path));
-    if (!source) return PackOutcome::Fail(PackResult::SourceMissing, path);
-    if (destination.known && IdentityOfStream(source.get()) == destination) {
+    if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path);
+    int64_t size = -1;
+    FileIdentity identity;
+    const bool measured = source.Measure(size, identity);
+    source.Close();
+    if (destination.known && identity == destination) {
       return PackOutcome::Fail(PackResult::SourceIsDestination, path);
     }
-    const int64_t size = GetFileLength(source.get());
-    if (size < 0) return PackOutcome::Fail(PackResult::SourceMissing, path);
+    if (!measured || size < 0) return PackOutcome::Fail(PackResult::SourceMissing, path);
     if (size >= kPackSizeLimit) return PackOutcome::Fail(PackResult::TooLarge);
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
     table.m_fileSizes[i] = static_cast<int32_t>(size);
@@ -74,21 +74,30 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
   const uint8_t scramble = ScrambleByte(g_packKey);
   std::vector<uint8_t> chunk(kCopyChunkSize);
   int64_t done = 0;
+  ReadOnlyFile source;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
-    SourceFile source(OpenForReading(path));
-    if (!source) return PackOutcome::Fail(PackResult::SourceMissing, path);
+    if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path);
     int64_t remaining = table.m_fileSizes[i];
-    while (remaining > 0) {
-      const size_t want = remaining < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(remaining) : chunk.size();
-      const size_t got = std::fread(chunk.data(), 1, want, source.get());
-      if (got == 0) return PackOutcome::Fail(PackResult::SourceChanged, path);
-      ScrambleInPlace(chunk.data(), got, scramble);
-      if (!out.Write(chunk.data(), got)) return PackOutcome::Fail(PackResult::WriteFailed);
-      remaining -= static_cast<int64_t>(got);
+    for (;;) {
+      // Asking for one byte more than is left shows a file that grew; a
+      // shorter answer is the end of the file, and saves reading it again.
+      const size_t want = remaining < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(remaining) + 1
+                                                                         : chunk.size();
+      const int64_t got = source.Read(chunk.data(), want);
+      if (got < 0 || got > remaining) return PackOutcome::Fail(PackResult::SourceChanged, path);
+      if (got == 0) {
+        if (remaining > 0) return PackOutcome::Fail(PackResult::SourceChanged, path);
+        break;
+      }
+      ScrambleInPlace(chunk.data(), static_cast<size_t>(got), scramble);
+      if (!out.Write(chunk.data(), static_cast<size_t>(got))) {
+        return PackOutcome::Fail(PackResult::WriteFailed);
+      }
+      remaining -= got;
+      if (remaining == 0 && static_cast<size_t>(got) < want) break;
     }
-    // A byte beyond the measured size means the file grew since it was measured.
-    if (std::fgetc(source.get()) != EOF) return PackOutcome::Fail(PackResult::SourceChanged, path);
+    source.Close();
     done += table.m_fileSizes[i];
     if (observer) observer->OnEntryCopied(i, done);
   }

@@ -26,6 +26,30 @@ struct FileIdentity {
 FileIdentity IdentityOfPath(const std::u16string& path);
 FileIdentity IdentityOfStream(FILE* stream);
 
+// A file opened read-only and read in the caller's own chunks, with no buffer
+// of its own: the writer's copy needs no second one. Others may go on reading
+// and writing the file, as with "rb".
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile() { Close(); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // False when the file cannot be opened for reading. On Windows a directory
+  // cannot; elsewhere Measure refuses one.
+  bool Open(const std::u16string& path);
+  void Close();
+  // Size and, where the system tells it, identity. False for a directory or
+  // when the size cannot be known.
+  bool Measure(int64_t& size, FileIdentity& identity) const;
+  // Bytes read, 0 at the end, -1 on failure.
+  int64_t Read(uint8_t* buffer, size_t size);
+
+ private:
+  intptr_t m_handle = -1;  // a file descriptor, or a HANDLE on Windows
+};
+
 // True for an existing file and for an existing directory.
 bool PathExists(const std::u16string& path);
 bool IsDirectory(const std::u16string& path);

@@ -162,6 +162,44 @@ TEST_F(PackageFileFixture, AFailedPackLeavesTheDestinationAsItWas) {
   }
 }
 
+class AppendAfterMeasuring : public PackObserver {
+ public:
+  AppendAfterMeasuring(std::u16string path, std::string tail)
+      : m_path(std::move(path)), m_tail(std::move(tail)) {}
+  void OnMeasured(const EntryTable&, int64_t) override {
+    std::ofstream(test::ToPath(m_path), std::ios::binary | std::ios::app) << m_tail;
+  }
+
+ private:
+  std::u16string m_path;
+  std::string m_tail;
+};
+
+// Sources are read in chunks, asking for one byte more than is left; the
+// sizes around a chunk's are where a miscount would show.
+TEST_F(PackageFileFixture, SizesAroundTheChunkPackWholeAndAByteMoreIsCaught) {
+  for (size_t size : {size_t{0}, size_t{1}, kCopyChunkSize - 1, kCopyChunkSize, kCopyChunkSize + 1,
+                      2 * kCopyChunkSize}) {
+    SCOPED_TRACE(size);
+    Scene fresh;
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 31 + i / 4096);
+    const std::u16string source = fresh.Add(u"source", content);
+    const std::u16string out = fresh.At(u"out.pak");
+    ASSERT_TRUE(PackToFile(fresh.table, out).Succeeded());
+    const test::ReadPackage read = test::ParsePackage(test::ReadAll(test::ToPath(out)));
+    ASSERT_EQ(read.defect, "");
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].data, test::Bytes(content));
+
+    AppendAfterMeasuring grow(source, "+");
+    const PackOutcome outcome = PackToFile(fresh.table, out, &grow);
+    EXPECT_EQ(outcome.result, PackResult::SourceChanged);
+    EXPECT_EQ(test::ParsePackage(test::ReadAll(test::ToPath(out))).records.at(0).data,
+              test::Bytes(content));
+  }
+}
+
 TEST_F(PackageFileFixture, DestinationsThatCannotBeMadeOrReplacedAreInvalidNames) {
   struct Case {
     const char* what;

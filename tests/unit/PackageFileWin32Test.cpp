@@ -46,14 +46,15 @@ class NoteWriting : public PackObserver {
 TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
   struct Case {
     const char* what;
-    DWORD readOnly;      // the attribute, or 0
-    bool held;           // held open by another program...
-    DWORD sharing;       // ...allowing this much
+    DWORD readOnly;  // the attribute, or 0
+    bool held;       // held open by another program...
+    DWORD sharing;   // ...allowing this much
   };
   const Case cases[] = {
       {"read-only attribute", FILE_ATTRIBUTE_READONLY, false, 0},
       {"held open without sharing", 0, true, 0},
-      {"held open, shared for reading and writing but not deleting", 0, true, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"held open, shared for reading and writing but not deleting", 0, true,
+       FILE_SHARE_READ | FILE_SHARE_WRITE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Files.h"
@@ -38,6 +39,40 @@ FileIdentity IdentityOfStream(FILE* stream) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return {};
   return FromStat(st);
+}
+
+bool ReadOnlyFile::Open(const std::u16string& path) {
+  Close();
+  m_handle = open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  return m_handle >= 0;
+}
+
+void ReadOnlyFile::Close() {
+  if (m_handle >= 0) close(static_cast<int>(m_handle));
+  m_handle = -1;
+}
+
+bool ReadOnlyFile::Measure(int64_t& size, FileIdentity& identity) const {
+  struct stat st;
+  if (m_handle < 0 || fstat(static_cast<int>(m_handle), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  identity = FromStat(st);
+  if (S_ISREG(st.st_mode)) {
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+  }
+  // Anything else measures as the C library's streams would: by its end.
+  const off_t end = lseek(static_cast<int>(m_handle), 0, SEEK_END);
+  if (end < 0 || lseek(static_cast<int>(m_handle), 0, SEEK_SET) != 0) return false;
+  size = static_cast<int64_t>(end);
+  return true;
+}
+
+int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = read(static_cast<int>(m_handle), buffer, size);
+    if (got >= 0) return static_cast<int64_t>(got);
+    if (errno != EINTR) return -1;
+  }
 }
 
 bool PathExists(const std::u16string& path) {

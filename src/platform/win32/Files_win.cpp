@@ -14,14 +14,18 @@ FILE* OpenForReading(const std::u16string& path) {
   return _wfopen(Wide(path), L"rb");
 }
 
-static FileIdentity FromHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return {};
+static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity id;
   id.known = true;
   id.volume = info.dwVolumeSerialNumber;
   id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return id;
+}
+
+static FileIdentity FromHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return {};
+  return FromInformation(info);
 }
 
 FileIdentity IdentityOfPath(const std::u16string& path) {
@@ -35,6 +39,44 @@ FileIdentity IdentityOfPath(const std::u16string& path) {
 
 FileIdentity IdentityOfStream(FILE* stream) {
   return FromHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+bool ReadOnlyFile::Open(const std::u16string& path) {
+  Close();
+  // The access and sharing of _wfopen with "rb".
+  HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  m_handle = reinterpret_cast<intptr_t>(handle);
+  return handle != INVALID_HANDLE_VALUE;
+}
+
+void ReadOnlyFile::Close() {
+  HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  m_handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+bool ReadOnlyFile::Measure(int64_t& size, FileIdentity& identity) const {
+  HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    identity = FromInformation(info);
+    size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return true;
+  }
+  identity = {};
+  LARGE_INTEGER length;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &length)) return false;
+  size = length.QuadPart;
+  return true;
+}
+
+int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
+  const DWORD want = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(m_handle), buffer, want, &got, nullptr)) return -1;
+  return got;
 }
 
 bool PathExists(const std::u16string& path) {
