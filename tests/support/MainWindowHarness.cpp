@@ -1,20 +1,9 @@
 #include "support/MainWindowHarness.h"
 
 #include "platform/Text.h"
-#include "res/resource.h"
+#include "ui/MainDialogControls.h"
 
 namespace tarnwick::test {
-
-std::vector<HeadlessControl> MainDialogControls() {
-  return {
-      {IDC_ADD_FOLDER, ControlKind::Button}, {IDC_EXIT, ControlKind::Button},
-      {-1, ControlKind::Static},             {IDC_PACK_NAME, ControlKind::Edit},
-      {IDOK, ControlKind::Button},           {IDC_FILE_LIST, ControlKind::ListBox},
-      {IDC_ADD_FILES, ControlKind::Button},  {IDC_DELETE_FILES, ControlKind::Button},
-      {IDC_BROWSE_ROOT, ControlKind::Button}, {IDC_ROOT_DIR, ControlKind::Edit},
-      {-1, ControlKind::Static},             {IDC_CLEAR_LIST, ControlKind::Button},
-  };
-}
 
 MainWindowHarness::MainWindowHarness(std::u16string currentDirectory) : tree(currentDirectory) {
   platform.currentDirectory = std::move(currentDirectory);

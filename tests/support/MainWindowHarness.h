@@ -13,9 +13,6 @@
 
 namespace tarnwick::test {
 
-// Template 102's controls, in template order.
-std::vector<HeadlessControl> MainDialogControls();
-
 struct MainWindowHarness {
   explicit MainWindowHarness(std::u16string currentDirectory = u"D:\\Work");
 
