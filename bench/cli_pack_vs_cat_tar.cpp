@@ -41,6 +41,9 @@ Measure Run(const std::vector<std::string>& args, const fs::path& folder, const 
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Each tool starts with no dirty pages of the one before it: writing them
+  // back would be charged to whichever tool runs next.
+  sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {

@@ -9,20 +9,18 @@ namespace tarnwick {
 
 namespace {
 
-// Sources are read unbuffered, straight into the copy chunk, and measured
-// from the open file: with thousands of small files the system calls per file
-// are most of the cost.
+// Sources are measured with as few system calls as the system allows and read
+// unbuffered, straight into the copy chunk: with thousands of small files the
+// system calls per file are most of the cost. A source that cannot be read is
+// then found by the copy, with the same outcome.
 PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
-  ReadOnlyFile source;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
-    if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path);
     int64_t size = -1;
     FileIdentity identity;
-    const bool measured = source.Measure(size, identity);
-    source.Close();
+    const bool measured = MeasureFile(path, size, identity);
     if (destination.known && identity == destination) {
       return PackOutcome::Fail(PackResult::SourceIsDestination, path);
     }

@@ -50,6 +50,12 @@ class ReadOnlyFile {
   intptr_t m_handle = -1;  // a file descriptor, or a HANDLE on Windows
 };
 
+// Size and identity of the file at path, as ReadOnlyFile::Measure gives
+// them. Where the system can tell them from the path alone the file is not
+// opened: with thousands of small sources that open is a large part of packing.
+// False when the file is a directory or cannot be measured.
+bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity);
+
 // True for an existing file and for an existing directory.
 bool PathExists(const std::u16string& path);
 bool IsDirectory(const std::u16string& path);

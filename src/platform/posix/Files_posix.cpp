@@ -75,6 +75,18 @@ int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
   }
 }
 
+bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity) {
+  struct stat st;
+  if (stat(Utf16ToUtf8(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (S_ISREG(st.st_mode)) {
+    identity = FromStat(st);
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+  }
+  ReadOnlyFile file;
+  return file.Open(path) && file.Measure(size, identity);
+}
+
 bool PathExists(const std::u16string& path) {
   struct stat st;
   return stat(Utf16ToUtf8(path).c_str(), &st) == 0;

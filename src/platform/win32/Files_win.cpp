@@ -79,6 +79,13 @@ int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
   return got;
 }
 
+bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity) {
+  // The file index, which tells the destination apart however it is spelled,
+  // comes only from an open handle.
+  ReadOnlyFile file;
+  return file.Open(path) && file.Measure(size, identity);
+}
+
 bool PathExists(const std::u16string& path) {
   return GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
