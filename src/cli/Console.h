@@ -23,4 +23,8 @@ class Console {
 // Standard output, standard error, standard input and the terminal.
 std::unique_ptr<Console> MakeSystemConsole();
 
+// ReadInputLine of the system consoles: standard input through the C library,
+// a "\r\n" line end taken as "\n".
+bool ReadStandardInputLine(std::string& line);
+
 }  // namespace tarnwick

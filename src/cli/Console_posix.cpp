@@ -31,14 +31,7 @@ class PosixConsole : public Console {
   }
   bool ErrIsTerminal() override { return isatty(fileno(stderr)) != 0; }
 
-  bool ReadInputLine(std::string& line) override {
-    line.clear();
-    int c = std::getchar();
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
+  bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

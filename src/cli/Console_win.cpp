@@ -44,14 +44,7 @@ class WindowsConsole : public Console {
   }
   bool ErrIsTerminal() override { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
 
-  bool ReadInputLine(std::string& line) override {
-    line.clear();
-    int c = std::getchar();
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
+  bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -39,11 +39,7 @@ class Extraction {
   Extraction(const CliArgs& args, Console& console) : m_args(args), m_console(console) {}
 
   ExitCode Run() {
-    if (!m_source.Open(m_args.package)) return Fail(kExitIoFailure, "cannot read " + Utf16ToUtf8(m_args.package));
-    if (const pak::Problem problem = pak::ReadAndVerify(m_source, m_directory)) {
-      return Fail(problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput,
-                  Utf16ToUtf8(m_args.package) + ": " + pak::Describe(problem));
-    }
+    if (const ExitCode code = OpenPackage(m_args.package, true, m_console, m_source, m_directory)) return code;
     m_folder = AbsoluteLexical(ToFsPath(m_args.directory));
     std::vector<const pak::Entry*> chosen;
     if (!Choose(chosen)) return kExitBadInput;

@@ -1,6 +1,8 @@
 #include "cli/FileSource.h"
 
+#include "cli/Commands.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace tarnwick {
 
@@ -29,6 +31,20 @@ bool FileSource::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   const size_t got = size == 0 ? 0 : std::fread(out, 1, size, m_stream);
   m_position = got == size ? static_cast<int64_t>(offset + size) : -1;
   return got == size;
+}
+
+ExitCode OpenPackage(const std::u16string& path, bool verify, Console& console, FileSource& source,
+                     pak::Directory& directory) {
+  if (!source.Open(path)) {
+    Complain(console, "cannot read " + Utf16ToUtf8(path));
+    return kExitIoFailure;
+  }
+  const pak::Problem problem = verify ? pak::ReadAndVerify(source, directory) : pak::ReadDirectory(source, directory);
+  if (problem) {
+    Complain(console, Utf16ToUtf8(path) + ": " + pak::Describe(problem));
+    return problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput;
+  }
+  return kExitOk;
 }
 
 }  // namespace tarnwick

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/Console.h"
+#include "cli/ExitCodes.h"
 #include "reader/PakReader.h"
 
 namespace tarnwick {
@@ -25,5 +27,11 @@ class FileSource : public pak::ByteSource {
   uint64_t m_size = 0;
   int64_t m_position = -1;  // where the stream stands, -1 when unknown
 };
+
+// Opens the package at path and reads its directory, with the whole layout
+// checked when verify is set. On a failure says why on the console and
+// returns the exit code; kExitOk otherwise.
+ExitCode OpenPackage(const std::u16string& path, bool verify, Console& console, FileSource& source,
+                     pak::Directory& directory);
 
 }  // namespace tarnwick

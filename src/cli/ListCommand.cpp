@@ -7,15 +7,8 @@ namespace tarnwick {
 
 ExitCode RunList(const CliArgs& args, Console& console) {
   FileSource source;
-  if (!source.Open(args.package)) {
-    Complain(console, "cannot read " + Utf16ToUtf8(args.package));
-    return kExitIoFailure;
-  }
   pak::Directory directory;
-  if (const pak::Problem problem = pak::ReadDirectory(source, directory)) {
-    Complain(console, Utf16ToUtf8(args.package) + ": " + pak::Describe(problem));
-    return problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput;
-  }
+  if (const ExitCode code = OpenPackage(args.package, false, console, source, directory)) return code;
 
   std::string text;
   if (args.json) {
