@@ -89,6 +89,9 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
     case PackResult::SourceChanged:
       Complain(console, path + " changed while it was being packed");
       return kExitSourceChanged;
+    case PackResult::SourceUnreadable:
+      Complain(console, "reading " + path + " failed");
+      return kExitIoFailure;
     case PackResult::SourceIsDestination:
       Complain(console, path + " is the destination package itself; exclude it");
       return kExitBadInput;

@@ -10,6 +10,8 @@ std::u16string PackOutcomeMessage(const PackOutcome& outcome) {
       return u"文件" + outcome.path + u"没有找到";
     case PackResult::SourceChanged:
       return u"文件" + outcome.path + u"在打包过程中发生了变化";
+    case PackResult::SourceUnreadable:
+      return u"读取文件" + outcome.path + u"失败";
     case PackResult::SourceIsDestination:
       return u"文件" + outcome.path + u"是目标包文件，无法打包";
     case PackResult::TooLarge:

@@ -9,6 +9,7 @@ enum class PackResult {
   Success,
   SourceMissing,        // a listed file cannot be opened
   SourceChanged,        // a listed file yielded fewer or more bytes than measured
+  SourceUnreadable,     // reading a listed file failed (an I/O error, a range locked by another program)
   SourceIsDestination,  // a listed file is the package being written
   TooLarge,             // a source of 2 GiB or more, or a package reaching 2^31 bytes
   WriteFailed,          // a write, flush or close of the package failed

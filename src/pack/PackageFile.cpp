@@ -62,19 +62,32 @@ PackResult PackageFile::Prepare() {
   return CreateTemporary();
 }
 
+bool PackageFile::TryTemporary(const std::u16string& name, bool& taken) {
+  const std::u16string candidate = WithoutPathLimit(name);
+  FILE* stream = CreateExclusive(candidate);
+  if (!stream) {
+    taken = PathExists(candidate);
+    return false;
+  }
+  // The sink does the buffering.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  m_stream = stream;
+  m_temporaryPath = candidate;
+  return true;
+}
+
 PackResult PackageFile::CreateTemporary() {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::u16string candidate = m_destinationPath + u"." + m_suffixes() + u".tmp";
-    FILE* stream = CreateExclusive(candidate);
-    if (stream) {
-      // The sink does the buffering.
-      std::setvbuf(stream, nullptr, _IONBF, 0);
-      m_stream = stream;
-      m_temporaryPath = candidate;
-      return PackResult::Success;
-    }
+    const std::u16string suffix = m_suffixes();
+    bool taken = false;
+    // The destination's name shows whose file it is. A destination name near
+    // the system's limit for one name leaves no room for the suffix; then a
+    // short name in the same folder serves.
+    if (TryTemporary(m_destinationPath + u"." + suffix + u".tmp", taken)) return PackResult::Success;
+    if (taken) continue;
+    if (TryTemporary(FolderOfPath(m_destinationPath) + u"~" + suffix + u".tmp", taken)) return PackResult::Success;
     // Not a name already taken: the folder takes no new file.
-    if (!PathExists(candidate)) return PackResult::InvalidName;
+    if (!taken) return PackResult::InvalidName;
   }
   return PackResult::InvalidName;
 }

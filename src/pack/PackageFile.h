@@ -59,6 +59,9 @@ class PackageFile {
   };
 
   PackResult CreateTemporary();
+  // Creates the temporary file under name; taken tells a name already in use
+  // from a folder that takes no such file.
+  bool TryTemporary(const std::u16string& name, bool& taken);
   void Discard();
 
   std::u16string m_destinationPath;

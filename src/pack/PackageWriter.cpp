@@ -11,8 +11,18 @@ namespace {
 
 // Sources are measured with as few system calls as the system allows and read
 // unbuffered, straight into the copy chunk: with thousands of small files the
-// system calls per file are most of the cost. A source that cannot be read is
-// then found by the copy, with the same outcome.
+// system calls per file are most of the cost. Where measuring does not open a
+// source, one that cannot be read is found by the copy; a failure of the
+// measuring pass first looks for such a source before it, so that the same
+// source is named either way.
+PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutcome failure) {
+  ReadOnlyFile source;
+  for (int32_t i = 1; i < end; ++i) {
+    if (!source.Open(table.m_fullPaths[i])) return PackOutcome::Fail(PackResult::SourceMissing, table.m_fullPaths[i]);
+  }
+  return failure;
+}
+
 PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
@@ -22,16 +32,20 @@ PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, i
     FileIdentity identity;
     const bool measured = MeasureFile(path, size, identity);
     if (destination.known && identity == destination) {
-      return PackOutcome::Fail(PackResult::SourceIsDestination, path);
+      return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceIsDestination, path));
     }
-    if (!measured || size < 0) return PackOutcome::Fail(PackResult::SourceMissing, path);
-    if (size >= kPackSizeLimit) return PackOutcome::Fail(PackResult::TooLarge);
+    if (!measured || size < 0) {
+      return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceMissing, path));
+    }
+    if (size >= kPackSizeLimit) return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::TooLarge));
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
     table.m_fileSizes[i] = static_cast<int32_t>(size);
     totalDataSize += size;
   }
   const int64_t dataStart = kHeaderSize + kRecordFixedSize * table.m_entryCount + 2 * nameUnits;
-  if (dataStart + totalDataSize >= kPackSizeLimit) return PackOutcome::Fail(PackResult::TooLarge);
+  if (dataStart + totalDataSize >= kPackSizeLimit) {
+    return FirstUnopenableBefore(table, table.m_entryCount + 1, PackOutcome::Fail(PackResult::TooLarge));
+  }
   table.m_nameUnits = static_cast<int32_t>(nameUnits);
   return {};
 }
@@ -83,7 +97,8 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
       const size_t want = remaining < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(remaining) + 1
                                                                          : chunk.size();
       const int64_t got = source.Read(chunk.data(), want);
-      if (got < 0 || got > remaining) return PackOutcome::Fail(PackResult::SourceChanged, path);
+      if (got < 0) return PackOutcome::Fail(PackResult::SourceUnreadable, path);
+      if (got > remaining) return PackOutcome::Fail(PackResult::SourceChanged, path);
       if (got == 0) {
         if (remaining > 0) return PackOutcome::Fail(PackResult::SourceChanged, path);
         break;

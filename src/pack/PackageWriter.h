@@ -1,8 +1,10 @@
 #pragma once
 // Turns the entry table into a package on a sink. Two passes: the first
-// opens every source read-only and takes the one size used everywhere after
-// (header total, record, offsets, bytes copied); the second copies the bytes
-// in bounded chunks and checks that each source still has exactly that size.
+// measures every source and takes the one size used everywhere after (header
+// total, record, offsets, bytes copied); the second opens each source
+// read-only, copies its bytes in bounded chunks and checks that it still has
+// exactly that size. A failure names the first source that cannot be opened,
+// as a first pass that opened every source would.
 #include <cstdint>
 #include <cstdio>
 #include <string>

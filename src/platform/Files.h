@@ -73,4 +73,13 @@ bool RemoveFile(const std::u16string& path);
 // Puts `from` in the place of `to` in one step, replacing a file there.
 bool MoveOver(const std::u16string& from, const std::u16string& to);
 
+// The spelling of path that the system takes whatever its length: on Windows
+// a path of MAX_PATH units or more becomes its "\\?\" form. For files of our
+// own, never for the user's destination, whose limits stay as they are.
+std::u16string WithoutPathLimit(const std::u16string& path);
+
+// Everything up to and including the last separator of path; empty when it
+// has none.
+std::u16string FolderOfPath(const std::u16string& path);
+
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 
 #include "pack/PackFormat.h"
 #include "pack/PackageWriter.h"
+#include "platform/Files.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
 
@@ -65,6 +66,18 @@ TEST_F(WindowsFixture, SourceHeldOpenBySharingWriterPacksAndByExclusiveOwnerFail
   CloseHandle(exclusive);
   EXPECT_EQ(outcome.result, PackResult::SourceMissing);
   EXPECT_EQ(outcome.path, path);
+}
+
+TEST(WithoutPathLimit, LongPathsTakeTheirExtendedForm) {
+  const std::u16string folder = u"C:\\" + std::u16string(200, u'd') + u"\\";
+  const std::u16string name = std::u16string(70, u'n');
+  EXPECT_EQ(WithoutPathLimit(u"C:\\short\\a.pak"), u"C:\\short\\a.pak");
+  EXPECT_EQ(WithoutPathLimit(folder + name), u"\\\\?\\" + folder + name);
+  EXPECT_EQ(WithoutPathLimit(folder + u".\\x\\..\\" + name), u"\\\\?\\" + folder + name);
+  EXPECT_EQ(WithoutPathLimit(u"\\\\server\\share\\" + std::u16string(250, u'n')),
+            u"\\\\?\\UNC\\server\\share\\" + std::u16string(250, u'n'));
+  EXPECT_EQ(FolderOfPath(u"C:\\a/b\\c.pak"), u"C:\\a/b\\");
+  EXPECT_EQ(FolderOfPath(u"C:/a/c.pak"), u"C:/a/");
 }
 
 TEST_F(WindowsFixture, DestinationSpelledInOtherCaseIsStillTheDestination) {

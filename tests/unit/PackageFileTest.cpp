@@ -352,6 +352,20 @@ TEST_F(PackageFileFixture, AnAbandonedPackageFileLeavesNothingBehind) {
 }
 
 #ifndef _WIN32
+// A name leaves no room for the temporary name's 13 more units: a short
+// temporary name in the same folder serves.
+TEST_F(PackageFileFixture, ADestinationNameNearTheLimitForOneNamePacks) {
+  scene.Add(u"a", "data");
+  destination = scene.At(std::u16string(250, u'n') + u".pak");
+  const FolderSnapshot before = scene.Snapshot();
+  ASSERT_TRUE(PackToFile(scene.table, destination).Succeeded());
+  ExpectPackage({{u"a", "data"}});
+  EXPECT_EQ(scene.Snapshot().size(), before.size() + 1);  // the package, no temporary file
+
+  destination = scene.At(std::u16string(252, u'n') + u".pak");  // longer than one name may be
+  EXPECT_EQ(PackToFile(scene.table, destination).result, PackResult::InvalidName);
+}
+
 // Writes beyond the limit fail with EFBIG instead of raising SIGXFSZ. Nothing
 // may print while it holds: a test log on a file would fail to write too.
 class FileSizeLimit {

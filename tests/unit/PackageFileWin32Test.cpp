@@ -46,12 +46,14 @@ class NoteWriting : public PackObserver {
 TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
   struct Case {
     const char* what;
-    DWORD readOnly;  // the attribute, or 0
+    DWORD attribute;  // set on the old package, or 0
     bool held;       // held open by another program...
     DWORD sharing;   // ...allowing this much
   };
   const Case cases[] = {
       {"read-only attribute", FILE_ATTRIBUTE_READONLY, false, 0},
+      {"hidden attribute", FILE_ATTRIBUTE_HIDDEN, false, 0},
+      {"system attribute", FILE_ATTRIBUTE_SYSTEM, false, 0},
       {"held open without sharing", 0, true, 0},
       {"held open, shared for reading and writing but not deleting", 0, true,
        FILE_SHARE_READ | FILE_SHARE_WRITE},
@@ -59,8 +61,8 @@ TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const test::FolderSnapshot before = test::TakeSnapshot(dir.Path());  // a held file cannot be read
-    if (c.readOnly) {
-      ASSERT_TRUE(SetFileAttributesW(Wide(destination), c.readOnly));
+    if (c.attribute) {
+      ASSERT_TRUE(SetFileAttributesW(Wide(destination), c.attribute));
     }
     HANDLE held = c.held ? HoldDestination(c.sharing) : INVALID_HANDLE_VALUE;
     if (c.held) {
@@ -69,7 +71,7 @@ TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
     NoteWriting writing;
     const PackOutcome outcome = PackToFile(table, destination, &writing);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-    if (c.readOnly) SetFileAttributesW(Wide(destination), FILE_ATTRIBUTE_NORMAL);
+    if (c.attribute) SetFileAttributesW(Wide(destination), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(outcome.result, PackResult::InvalidName);
     EXPECT_EQ(PackOutcomeMessage(outcome), u"非法包名");
     EXPECT_FALSE(writing.started) << "decided only after the package was begun";
@@ -89,6 +91,22 @@ TEST_F(WindowsPackageFile, AMoveRefusedByAnotherProgramKeepsTheOldPackage) {
     CloseHandle(held);
   }
   EXPECT_EQ(test::TakeSnapshot(dir.Path()), before);
+}
+
+// The temporary name is 13 units longer than the destination's; a
+// destination just inside MAX_PATH must still pack. (Wine takes longer paths
+// than Windows does, so the refusal at MAX_PATH shows only on Windows.)
+TEST_F(WindowsPackageFile, DestinationsJustInsideThePathLimitPack) {
+  for (size_t length : {size_t{255}, size_t{259}}) {
+    SCOPED_TRACE(length);
+    ASSERT_LT(root.size() + 8, length);
+    const std::u16string name = std::u16string(length - root.size() - 4, u'n') + u".pak";
+    const std::u16string path = root + name;
+    ASSERT_TRUE(PackToFile(table, path).Succeeded());
+    EXPECT_EQ(test::ParsePackage(test::ReadAll(dir.Path() / name)).records.size(), 1u);
+    ASSERT_TRUE(DeleteFileW(Wide(path)));
+    EXPECT_EQ(test::TakeSnapshot(dir.Path()).size(), 2u);  // the source and the old package alone
+  }
 }
 
 TEST_F(WindowsPackageFile, ChineseFolderAndNameReplaceTheOldPackage) {

@@ -250,6 +250,28 @@ TEST_F(WriterFixture, AReadOnlySourcePacks) {
   if (!immutable) GTEST_SKIP() << "chattr refused; checked with mode 0444 only";
 }
 
+TEST_F(WriterFixture, SourcesThatCannotBeReadFailWithoutHangingAndAreNotCalledChanged) {
+  const std::u16string fifo = dir.Text() + u"/fifo";
+  ASSERT_EQ(mkfifo(test::ToPath(fifo).c_str(), 0600), 0);
+  const struct {
+    std::u16string path;
+    PackResult result;
+  } cases[] = {
+      {fifo, PackResult::SourceMissing},  // no writer: opening must not wait for one
+      // A regular file, measured as empty, whose first read fails (EIO).
+      {u"/proc/self/mem", PackResult::SourceUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::ToPath(c.path).string());
+    table.RemoveAll();
+    Add(u"first", "1");
+    table.AddEntry(c.path);
+    const PackOutcome outcome = Pack();
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.path, c.path);
+  }
+}
+
 TEST_F(WriterFixture, AHardLinkToTheDestinationIsTheDestination) {
   const std::u16string old = dir.Write(u"out.pak", "old");
   const std::u16string link = dir.Text() + u"/link.bin";

@@ -43,7 +43,9 @@ FileIdentity IdentityOfStream(FILE* stream) {
 
 bool ReadOnlyFile::Open(const std::u16string& path) {
   Close();
-  m_handle = open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO without a writer does not hang the pack;
+  // reads of a regular file take no notice of it.
+  m_handle = open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return m_handle >= 0;
 }
 
@@ -122,6 +124,13 @@ bool RemoveFile(const std::u16string& path) {
 
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return std::rename(Utf16ToUtf8(from).c_str(), Utf16ToUtf8(to).c_str()) == 0;
+}
+
+std::u16string WithoutPathLimit(const std::u16string& path) { return path; }
+
+std::u16string FolderOfPath(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
 }
 
 }  // namespace tarnwick

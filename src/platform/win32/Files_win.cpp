@@ -16,6 +16,9 @@ FILE* OpenForReading(const std::u16string& path) {
 
 static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity id;
+  // Some network redirectors give every file the index 0: that tells no
+  // file from another.
+  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return id;
   id.known = true;
   id.volume = info.dwVolumeSerialNumber;
   id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -112,8 +115,13 @@ FILE* CreateExclusive(const std::u16string& path) {
 bool CanOpenForWriting(const std::u16string& path) {
   // A read-only file refuses the move over it as it refuses writing; say so
   // here even where the file system would let this process write to it.
+  // Creating over a hidden or system file with ordinary attributes is
+  // refused too, so such a file is not replaced either.
   const DWORD attributes = GetFileAttributesW(Wide(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+    return false;
+  }
   // Replacing needs delete access too, which a handle held open by another
   // program without FILE_SHARE_DELETE denies.
   HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE | DELETE,
@@ -130,6 +138,23 @@ bool RemoveFile(const std::u16string& path) {
 
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::u16string WithoutPathLimit(const std::u16string& path) {
+  if (path.size() < MAX_PATH || path.compare(0, 4, u"\\\\?\\") == 0) return path;
+  const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::u16string full(needed, u'\0');
+  const DWORD length = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
+  return u"\\\\?\\" + full;
+}
+
+std::u16string FolderOfPath(const std::u16string& path) {
+  const size_t separator = path.find_last_of(u"\\/");
+  return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator + 1);
 }
 
 }  // namespace tarnwick
