@@ -70,11 +70,16 @@ class Dialog {
 
   // Called by the backend once the window and its controls exist.
   void Attach(DialogWindow* window) { m_window = window; }
-  void Detach() { m_window = nullptr; }
+  // Called by the backend as the window goes; controls bound to it go too.
+  void Detach() {
+    OnDetach();
+    m_window = nullptr;
+  }
   virtual bool OnInitDialog() {
     DoDataExchange();
     return true;
   }
+  virtual void OnDetach() {}
   // True when the dialog handled the message; for QueryDragIcon the icon is
   // returned through dragIcon.
   bool Dispatch(DialogMessage message, int id, int code, IconHandle* dragIcon = nullptr);

@@ -27,7 +27,15 @@ class ListBoxRef : public LineSink {
   bool IsBound() const { return m_box != nullptr; }
 
   void AddLine(const std::u16string& line) override { AddString(line); }
-  int AddString(const std::u16string& line) { return m_box ? m_box->AddString(line) : -1; }
+  int AddString(const std::u16string& line) {
+    if (!m_box) return -1;
+    const int position = m_box->AddString(line);
+    if (position < 0) m_everyLineAdded = false;
+    return position;
+  }
+  // False once the control has refused a line (out of memory): from then on
+  // the lines need not match the entries one for one.
+  bool EveryLineAdded() const { return m_everyLineAdded; }
   int GetCount() const { return m_box ? m_box->GetCount() : 0; }
   std::u16string GetText(int index) const { return m_box ? m_box->GetText(index) : std::u16string(); }
   bool GetSel(int index) const { return m_box && m_box->GetSel(index); }
@@ -41,6 +49,7 @@ class ListBoxRef : public LineSink {
 
  private:
   ListBox* m_box = nullptr;
+  bool m_everyLineAdded = true;
 };
 
 }  // namespace tarnwick

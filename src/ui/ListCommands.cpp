@@ -68,9 +68,10 @@ void CTarnwickDlg::OnBnClickedDeleteFiles() {
 }
 
 void CTarnwickDlg::OnBnClickedClearList() {
-  // With one line per entry, removing every line's entry empties the table:
-  // do it in one step instead of a search and shift per line.
-  if (m_list.GetCount() == m_table.m_entryCount) {
+  // While every entry got its line and every line removal took its entry, the
+  // lines are the entries' names one for one, and removing every line's entry
+  // empties the table: do it in one step instead of a search and shift per line.
+  if (m_list.EveryLineAdded() && m_list.GetCount() == m_table.m_entryCount) {
     m_table.RemoveAll();
     m_list.ResetContent();
     return;

@@ -16,6 +16,7 @@ class CTarnwickDlg : public Dialog, private MessageBoxOwner {
   ~CTarnwickDlg() override;
 
   bool OnInitDialog() override;
+  void OnDetach() override { m_list.Bind(nullptr); }
 
   // Handlers, by message map.
   void OnPaint();

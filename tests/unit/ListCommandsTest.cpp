@@ -190,6 +190,18 @@ TEST_F(ListCommands, ClearListWithALineWithoutEntryRemovesLineByLine) {
   harness.window->Click(IDC_CLEAR_LIST);
   EXPECT_TRUE(harness.Lines().empty());
   EXPECT_EQ(harness.Table().m_entryCount, 0);
+
+  // An entry whose line the control refused outlives the clear, even where
+  // a stray line makes the counts equal.
+  harness.Table().AddEntry(u"D:\\Game\\a");
+  harness.List().refuseLines = true;
+  harness.Table().AddEntry(u"D:\\Game\\c");
+  harness.List().refuseLines = false;
+  harness.List().AddString(u"stray");
+  ASSERT_EQ(harness.List().GetCount(), harness.Table().m_entryCount);
+  harness.window->Click(IDC_CLEAR_LIST);
+  EXPECT_TRUE(harness.Lines().empty());
+  EXPECT_EQ(harness.Slots(), (Paths{u"D:\\Game\\c"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ bool ListCollatesBefore(const std::u16string& a, const std::u16string& b) {
 }
 
 int HeadlessListBox::AddString(const std::u16string& line) {
+  if (refuseLines) return -2;  // LB_ERRSPACE
   auto at = std::upper_bound(m_lines.begin(), m_lines.end(), line,
                              [](const std::u16string& text, const Line& l) { return ListCollatesBefore(text, l.text); });
   at = m_lines.insert(at, Line{line, false});

@@ -17,6 +17,9 @@ class HeadlessListBox : public ListBox {
   void DeleteString(int index) override;
   void ResetContent() override { m_lines.clear(); }
 
+  // A control out of memory: every AddString fails.
+  bool refuseLines = false;
+
   // What a click on a line does: toggle its selection.
   void ToggleSel(int index);
   std::vector<std::u16string> Lines() const;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/PickedNames.h"
+#include "platform/win32/ComScope_win.h"
 #include "platform/win32/DialogHost_win.h"
 #include "platform/win32/Platform_win.h"
 
@@ -18,13 +20,6 @@ namespace tarnwick {
 namespace {
 
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
-struct ComScope {
-  HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  ~ComScope() {
-    if (SUCCEEDED(result)) CoUninitialize();
-  }
-};
 
 template <class T>
 struct ComPtr {
@@ -94,33 +89,19 @@ void PickWithClassicDialog(HWND owner, const std::u16string& initialDir, wchar_t
     return;
   }
   pick.status = PickStatus::Chosen;
-  // One pick: its full path. Several: the folder, then each name, each ended
-  // by a terminator, the list by an empty name.
-  const std::u16string first = reinterpret_cast<const char16_t*>(names);
-  const wchar_t* next = names + first.size() + 1;
-  if (*next == L'\0') {
-    pick.paths.push_back(first);
-    return;
-  }
-  std::u16string folder = first;
-  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
-  while (*next != L'\0') {
-    const std::u16string name = reinterpret_cast<const char16_t*>(next);
-    pick.paths.push_back(folder + name);
-    next += name.size() + 1;
-  }
+  pick.paths = SplitPickedNames(reinterpret_cast<const char16_t*>(names));
 }
 
 }  // namespace
 
 FilePick Win32Platform::PickFiles(DialogWindow& owner, const std::u16string& initialDir, size_t nameBufferUnits) {
   FilePick pick;
-  std::unique_ptr<wchar_t[]> names(new (std::nothrow) wchar_t[nameBufferUnits]);
+  // Zeroed: after a single pick only the path's own terminator is written.
+  std::unique_ptr<wchar_t[]> names(new (std::nothrow) wchar_t[nameBufferUnits]());
   if (!names) {
     pick.status = PickStatus::Failed;
     return pick;
   }
-  names[0] = L'\0';
   HWND ownerWindow = static_cast<Win32DialogHost&>(owner).Handle();
   if (!PickWithItemDialog(ownerWindow, initialDir, pick)) {
     PickWithClassicDialog(ownerWindow, initialDir, names.get(), nameBufferUnits, pick);

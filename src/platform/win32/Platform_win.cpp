@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "platform/win32/ComScope_win.h"
+
 namespace tarnwick {
 
 namespace {
@@ -21,6 +23,7 @@ IconHandle Win32Platform::LoadAppIcon(int resourceId) {
 }
 
 FolderPick Win32Platform::BrowseForFolder(const FolderBrowseRequest& request) {
+  ComScope com;
   BROWSEINFOW info{};
   info.hwndOwner = nullptr;  // the main window stays usable while the browser is up
   LPITEMIDLIST root = request.rooted ? ILCreateFromPathW(Wide(request.rootPath)) : nullptr;
