@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "cli/JsonText.h"
 #include "cli/PathText.h"
 #include "platform/Files.h"
+#include "platform/TemporaryFile.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -182,12 +182,7 @@ class Extraction {
     std::u16string finalPath;
     FromFsPath(target.path, finalPath);
     std::u16string temporary;
-    FILE* out = nullptr;
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-      temporary = finalPath + u"." + Utf8ToUtf16(std::to_string(random() % 1000000)) + u".tmp";
-      out = CreateExclusive(temporary);
-    }
+    FILE* out = CreateTemporaryBeside(finalPath, RandomTemporarySuffix, temporary);
     if (!out) {
       Complain(m_console, "cannot create a file beside " + ShowPath(target.path));
       return false;

@@ -1,16 +1,8 @@
 #include "pack/PackageFile.h"
 
-#include <random>
 #include <utility>
 
 namespace tarnwick {
-
-namespace {
-
-// Beyond this many names taken in a row, something other than chance is at work.
-constexpr int kTemporaryNameAttempts = 100;
-
-}  // namespace
 
 bool PackageFile::TemporarySink::Write(const uint8_t* data, size_t size) {
   if (!m_stream) return false;
@@ -29,18 +21,6 @@ bool PackageFile::TemporarySink::WriteGathered() {
 }
 
 bool PackageFile::TemporarySink::Flush() { return m_stream && WriteGathered() && std::fflush(m_stream) == 0; }
-
-std::u16string PackageFile::RandomSuffix() {
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  std::random_device device;
-  uint32_t value = device();
-  std::u16string suffix(8, u'0');
-  for (char16_t& digit : suffix) {
-    digit = kDigits[value & 0xF];
-    value >>= 4;
-  }
-  return suffix;
-}
 
 PackageFile::PackageFile(std::u16string destinationPath, SuffixSource suffixes)
     : m_destinationPath(std::move(destinationPath)), m_suffixes(std::move(suffixes)) {}
@@ -62,34 +42,13 @@ PackResult PackageFile::Prepare() {
   return CreateTemporary();
 }
 
-bool PackageFile::TryTemporary(const std::u16string& name, bool& taken) {
-  const std::u16string candidate = WithoutPathLimit(name);
-  FILE* stream = CreateExclusive(candidate);
-  if (!stream) {
-    taken = PathExists(candidate);
-    return false;
-  }
+PackResult PackageFile::CreateTemporary() {
+  FILE* stream = CreateTemporaryBeside(m_destinationPath, m_suffixes, m_temporaryPath);
+  if (!stream) return PackResult::InvalidName;
   // The sink does the buffering.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   m_stream = stream;
-  m_temporaryPath = candidate;
-  return true;
-}
-
-PackResult PackageFile::CreateTemporary() {
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::u16string suffix = m_suffixes();
-    bool taken = false;
-    // The destination's name shows whose file it is. A destination name near
-    // the system's limit for one name leaves no room for the suffix; then a
-    // short name in the same folder serves.
-    if (TryTemporary(m_destinationPath + u"." + suffix + u".tmp", taken)) return PackResult::Success;
-    if (taken) continue;
-    if (TryTemporary(FolderOfPath(m_destinationPath) + u"~" + suffix + u".tmp", taken)) return PackResult::Success;
-    // Not a name already taken: the folder takes no new file.
-    if (!taken) return PackResult::InvalidName;
-  }
-  return PackResult::InvalidName;
+  return PackResult::Success;
 }
 
 PackResult PackageFile::Commit() {

@@ -12,6 +12,7 @@
 #include "pack/PackOutcome.h"
 #include "pack/PackageWriter.h"
 #include "platform/Files.h"
+#include "platform/TemporaryFile.h"
 
 namespace tarnwick {
 
@@ -19,9 +20,8 @@ class PackageFile {
  public:
   // The part of a temporary name between the destination's name and ".tmp".
   using SuffixSource = std::function<std::u16string()>;
-  static std::u16string RandomSuffix();
 
-  explicit PackageFile(std::u16string destinationPath, SuffixSource suffixes = RandomSuffix);
+  explicit PackageFile(std::u16string destinationPath, SuffixSource suffixes = RandomTemporarySuffix);
   // Removes the temporary file, and an empty file made to hold the name,
   // unless committed.
   ~PackageFile();
@@ -59,9 +59,6 @@ class PackageFile {
   };
 
   PackResult CreateTemporary();
-  // Creates the temporary file under name; taken tells a name already in use
-  // from a folder that takes no such file.
-  bool TryTemporary(const std::u16string& name, bool& taken);
   void Discard();
 
   std::u16string m_destinationPath;

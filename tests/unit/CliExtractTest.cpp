@@ -96,6 +96,17 @@ TEST_F(ExtractFixture, WritesUnscrambledFilesInTheirFolders) {
   EXPECT_EQ(Tree(out).size(), 5u) << "no temporary file is left";
 }
 
+#ifndef _WIN32
+// The temporary name adds 13 units, more than a 250-unit name has room for.
+TEST_F(ExtractFixture, ANameNearTheLimitForOneNameExtracts) {
+  const std::u16string name(250, u'n');
+  WritePackage({{name, "long"}}, package);
+  ASSERT_EQ(Extract(), 0) << console.err;
+  EXPECT_EQ(Content(out / test::ToPath(name)), "long");
+  EXPECT_EQ(Tree(out).size(), 1u) << "no temporary file is left";
+}
+#endif
+
 TEST_F(ExtractFixture, AHostileNameStopsTheWholeExtractionBeforeAnyWrite) {
   std::ofstream(dir.Path() / "outside.txt") << "keep";
   for (const std::u16string& hostile : kHostileNames) {

@@ -1,0 +1,58 @@
+#include "platform/TemporaryFile.h"
+
+#include <random>
+
+#include "platform/Files.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Beyond this many names taken in a row, something other than chance is at work.
+constexpr int kTemporaryNameAttempts = 100;
+
+// Creates the file under name; taken tells a name already in use from a
+// folder that takes no such file.
+FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bool& taken) {
+  const std::u16string candidate = WithoutPathLimit(name);
+  FILE* stream = CreateExclusive(candidate);
+  if (stream) {
+    temporaryPath = candidate;
+  } else {
+    taken = PathExists(candidate);
+  }
+  return stream;
+}
+
+}  // namespace
+
+std::u16string RandomTemporarySuffix() {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::random_device device;
+  uint32_t value = device();
+  std::u16string suffix(8, u'0');
+  for (char16_t& digit : suffix) {
+    digit = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  return suffix;
+}
+
+FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,
+                            std::u16string& temporaryPath) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    const std::u16string suffix = suffixes();
+    bool taken = false;
+    // The final name shows whose file it is; one near the system's limit for
+    // a name leaves no room for the suffix.
+    if (FILE* stream = TryTemporary(finalPath + u"." + suffix + u".tmp", temporaryPath, taken)) return stream;
+    if (taken) continue;
+    if (FILE* stream = TryTemporary(FolderOfPath(finalPath) + u"~" + suffix + u".tmp", temporaryPath, taken)) {
+      return stream;
+    }
+    if (!taken) return nullptr;  // not a name already in use: the folder takes no new file
+  }
+  return nullptr;
+}
+
+}  // namespace tarnwick

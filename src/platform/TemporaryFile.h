@@ -1,0 +1,21 @@
+#pragma once
+// A new file beside another, to be moved over it once complete: the way the
+// package and extracted files reach their places whole or not at all.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace tarnwick {
+
+// The part of a temporary name that tells it from others: 8 random hex digits.
+std::u16string RandomTemporarySuffix();
+
+// Creates, exclusively, finalPath + "." + suffix + ".tmp" for suffixes drawn
+// until one is free. Where the final name leaves no room for that, a short
+// name in the same folder serves ("~" + suffix + ".tmp"). Returns the stream,
+// opened for writing in binary mode, and its path; null when the folder takes
+// no such file or every name tried was taken.
+FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,
+                            std::u16string& temporaryPath);
+
+}  // namespace tarnwick
