@@ -36,6 +36,7 @@ PackResult PackageFile::Prepare() {
     // and it holds the name until the package takes its place.
     FILE* placeholder = CreateExclusive(m_destinationPath);
     if (!placeholder) return PackResult::InvalidName;
+    m_holdsName = true;
     m_placeholder = IdentityOfStream(placeholder);
     if (std::fclose(placeholder) != 0) return PackResult::InvalidName;
   }
@@ -59,7 +60,7 @@ PackResult PackageFile::Commit() {
   if (!flushed || !closed) return PackResult::WriteFailed;
   if (!MoveOver(m_temporaryPath, m_destinationPath)) return PackResult::InvalidName;
   m_temporaryPath.clear();
-  m_placeholder = {};
+  m_holdsName = false;
   return PackResult::Success;
 }
 
@@ -72,11 +73,16 @@ void PackageFile::Discard() {
     RemoveFile(m_temporaryPath);
     m_temporaryPath.clear();
   }
-  // Only our own empty file: never one that took the name since.
-  if (m_placeholder.known && IdentityOfPath(m_destinationPath) == m_placeholder) {
-    RemoveFile(m_destinationPath);
+  // Only our own empty file: never one that took the name since. Where the
+  // system tells no identity, an empty file there is taken for ours.
+  if (m_holdsName) {
+    int64_t size = -1;
+    FileIdentity now;
+    const bool ours = m_placeholder.known ? IdentityOfPath(m_destinationPath) == m_placeholder
+                                          : MeasureFile(m_destinationPath, size, now) && size == 0;
+    if (ours) RemoveFile(m_destinationPath);
   }
-  m_placeholder = {};
+  m_holdsName = false;
 }
 
 PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath, PackObserver* observer) {

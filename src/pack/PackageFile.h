@@ -66,7 +66,8 @@ class PackageFile {
   std::u16string m_temporaryPath;  // empty until made, and again once moved or removed
   FILE* m_stream = nullptr;
   TemporarySink m_sink{m_stream};
-  FileIdentity m_placeholder;  // known while an empty file of ours holds the destination's name
+  bool m_holdsName = false;    // while an empty file of ours holds the destination's name
+  FileIdentity m_placeholder;  // that file's identity, where the system tells one
 };
 
 // Prepares the destination, writes the package and commits it. Used by the

@@ -15,6 +15,7 @@ namespace {
 // source, one that cannot be read is found by the copy; a failure of the
 // measuring pass first looks for such a source before it, so that the same
 // source is named either way.
+// Entries 1 to end - 1 are looked at.
 PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutcome failure) {
   ReadOnlyFile source;
   for (int32_t i = 1; i < end; ++i) {
@@ -32,12 +33,12 @@ PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, i
     FileIdentity identity;
     const bool measured = MeasureFile(path, size, identity);
     if (destination.known && identity == destination) {
-      return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceIsDestination, path));
+      return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::SourceIsDestination, path));
     }
     if (!measured || size < 0) {
       return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceMissing, path));
     }
-    if (size >= kPackSizeLimit) return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::TooLarge));
+    if (size >= kPackSizeLimit) return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::TooLarge));
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
     table.m_fileSizes[i] = static_cast<int32_t>(size);
     totalDataSize += size;

@@ -33,8 +33,8 @@ class ListBoxRef : public LineSink {
     if (position < 0) m_everyLineAdded = false;
     return position;
   }
-  // False once the control has refused a line (out of memory): from then on
-  // the lines need not match the entries one for one.
+  // False once the control has refused a line (out of memory): until the
+  // list is reset, the lines need not match the entries one for one.
   bool EveryLineAdded() const { return m_everyLineAdded; }
   int GetCount() const { return m_box ? m_box->GetCount() : 0; }
   std::u16string GetText(int index) const { return m_box ? m_box->GetText(index) : std::u16string(); }
@@ -43,8 +43,10 @@ class ListBoxRef : public LineSink {
   void DeleteString(int index) {
     if (m_box) m_box->DeleteString(index);
   }
+  // An empty list matches an empty table again.
   void ResetContent() {
     if (m_box) m_box->ResetContent();
+    m_everyLineAdded = true;
   }
 
  private:

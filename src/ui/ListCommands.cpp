@@ -80,6 +80,8 @@ void CTarnwickDlg::OnBnClickedClearList() {
     m_table.RemoveByStoredName(m_list.GetText(i));
     m_list.DeleteString(i);
   }
+  // Both empty: in step again, so the next clear may take one step.
+  if (m_table.m_entryCount == 0) m_list.ResetContent();
 }
 
 }  // namespace tarnwick

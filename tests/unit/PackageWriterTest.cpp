@@ -256,10 +256,12 @@ TEST_F(WriterFixture, SourcesThatCannotBeReadFailWithoutHangingAndAreNotCalledCh
   const struct {
     std::u16string path;
     PackResult result;
+    std::u16string message;
   } cases[] = {
-      {fifo, PackResult::SourceMissing},  // no writer: opening must not wait for one
+      // No writer: opening must not wait for one.
+      {fifo, PackResult::SourceMissing, u"文件" + fifo + u"没有找到"},
       // A regular file, measured as empty, whose first read fails (EIO).
-      {u"/proc/self/mem", PackResult::SourceUnreadable},
+      {u"/proc/self/mem", PackResult::SourceUnreadable, u"读取文件/proc/self/mem失败"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(test::ToPath(c.path).string());
@@ -268,7 +270,7 @@ TEST_F(WriterFixture, SourcesThatCannotBeReadFailWithoutHangingAndAreNotCalledCh
     table.AddEntry(c.path);
     const PackOutcome outcome = Pack();
     EXPECT_EQ(outcome.result, c.result);
-    EXPECT_EQ(outcome.path, c.path);
+    EXPECT_EQ(PackOutcomeMessage(outcome), c.message);
   }
 }
 

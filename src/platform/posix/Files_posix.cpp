@@ -44,8 +44,13 @@ FileIdentity IdentityOfStream(FILE* stream) {
 bool ReadOnlyFile::Open(const std::u16string& path) {
   Close();
   // Non-blocking, so that a FIFO without a writer does not hang the pack;
-  // reads of a regular file take no notice of it.
-  m_handle = open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // reads of a regular file take no notice of it. A file under another
+  // program's lease refuses such an open: wait for it as a plain open does.
+  const std::string native = Utf16ToUtf8(path);
+  m_handle = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (m_handle < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    m_handle = open(native.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  }
   return m_handle >= 0;
 }
 

@@ -148,6 +148,8 @@ std::u16string WithoutPathLimit(const std::u16string& path) {
   const DWORD length = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
   if (length == 0 || length >= needed) return path;
   full.resize(length);
+  // Already in the extended or the device namespace.
+  if (full.compare(0, 4, u"\\\\?\\") == 0 || full.compare(0, 4, u"\\\\.\\") == 0) return full;
   if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
   return u"\\\\?\\" + full;
 }
