@@ -12,10 +12,10 @@ namespace {
 // Sources are measured with as few system calls as the system allows and read
 // unbuffered, straight into the copy chunk: with thousands of small files the
 // system calls per file are most of the cost. Where measuring does not open a
-// source, one that cannot be read is found by the copy; a failure of the
-// measuring pass first looks for such a source before it, so that the same
-// source is named either way.
-// Entries 1 to end - 1 are looked at.
+// source, one that cannot be read is found by the copy.
+
+// A failure of the measuring pass gives way to the first of entries 1 to
+// end - 1 that cannot be opened, so the same source is named either way.
 PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutcome failure) {
   ReadOnlyFile source;
   for (int32_t i = 1; i < end; ++i) {
