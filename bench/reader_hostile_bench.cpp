@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PATH/TO/tarnwick-cli [WORK_FOLDER]\n", argv[0]);
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   const std::string cli = fs::absolute(argv[1]).string();
   const fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tarnwick-reader-bench";
   fs::create_directories(work);

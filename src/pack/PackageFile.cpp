@@ -44,10 +44,7 @@ PackResult PackageFile::Prepare() {
 
 PackResult PackageFile::CreateTemporary() {
   FILE* stream = CreateTemporaryBeside(m_destinationPath, m_suffixes, m_temporaryPath);
-  if (!stream) {
-    m_reason = LastFileError();
-    return PackResult::InvalidName;
-  }
+  if (!stream) return PackResult::InvalidName;
   // The sink does the buffering.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   m_stream = stream;
