@@ -33,7 +33,7 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
  private:
-  unsigned char m_saved[128];  // the signal mask to restore, where there is one
+  alignas(16) unsigned char m_saved[128];  // the signal mask to restore, where there is one
 };
 
 // Removes every registered file, as the handlers do before ending; a file

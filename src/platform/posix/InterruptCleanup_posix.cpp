@@ -61,7 +61,7 @@ void ForgetOnInterrupt(const std::u16string& path) {
   }
 }
 
-static_assert(sizeof(sigset_t) <= 128, "the saved mask fits");
+static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 16, "the saved mask fits");
 
 InterruptsHeld::InterruptsHeld() {
   sigset_t held;
