@@ -10,6 +10,7 @@
 #include "cli/JsonText.h"
 #include "cli/PathText.h"
 #include "platform/Files.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/TemporaryFile.h"
 #include "platform/Text.h"
 
@@ -200,10 +201,12 @@ class Extraction {
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
     if (ok) ok = MoveOver(temporary, finalPath);
+    const std::string reason = ok ? std::string() : LastFileError();
     if (!ok) {
       RemoveFile(temporary);
-      Complain(m_console, "writing " + ShowPath(target.path) + " failed");
+      Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
     }
+    ForgetOnInterrupt(temporary);
     return ok;
   }
 

@@ -50,7 +50,7 @@ std::string CheckPart(const std::u16string& part) {
   if (part.empty()) return "it has an empty path part (a doubled or trailing separator)";
   if (part == u"." || part == u"..") return "it has a '.' or '..' path part";
   for (char16_t c : part) {
-    if (c == u':') return "it names a drive or an alternate data stream (':')";
+    if (c == u':') return "it contains ':', which names a drive or an alternate data stream";
     if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*') {
       return "it holds a character that Windows file names cannot have";
     }
@@ -76,7 +76,7 @@ ExtractName CheckExtractName(const std::u16string& name) {
     result.refusal = "it is an absolute path";
     return result;
   }
-  if (name.size() >= 2 && name[1] == u':') {
+  if (name.size() >= 2 && name[1] == u':' && (name.size() == 2 || IsSeparator(name[2]))) {
     result.refusal = "it starts with a drive letter";
     return result;
   }

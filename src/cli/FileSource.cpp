@@ -10,8 +10,8 @@ FileSource::~FileSource() {
   if (m_stream) std::fclose(m_stream);
 }
 
-bool FileSource::Open(const std::u16string& path) {
-  m_stream = OpenForReading(path);
+bool FileSource::Open(const std::u16string& path, bool& notRegular) {
+  m_stream = OpenRegularFileForReading(path, notRegular);
   if (!m_stream || !SeekTo(m_stream, 0, SEEK_END)) return false;
   const int64_t size = TellOf(m_stream);
   if (size < 0) return false;
@@ -35,8 +35,14 @@ bool FileSource::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 
 ExitCode OpenPackage(const std::u16string& path, bool verify, Console& console, FileSource& source,
                      pak::Directory& directory) {
-  if (!source.Open(path)) {
-    Complain(console, "cannot read " + Utf16ToUtf8(path));
+  bool notRegular = false;
+  if (!source.Open(path, notRegular)) {
+    if (notRegular) {
+      Complain(console, Utf16ToUtf8(path) + " is not a regular file, so not a package");
+      return kExitBadInput;
+    }
+    const std::string reason = LastFileError();
+    Complain(console, "cannot read " + Utf16ToUtf8(path) + (reason.empty() ? "" : ": " + reason));
     return kExitIoFailure;
   }
   const pak::Problem problem = verify ? pak::ReadAndVerify(source, directory) : pak::ReadDirectory(source, directory);

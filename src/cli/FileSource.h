@@ -17,7 +17,9 @@ class FileSource : public pak::ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  bool Open(const std::u16string& path);
+  // A regular file only: notRegular tells a FIFO, device or folder from a
+  // file that cannot be read.
+  bool Open(const std::u16string& path, bool& notRegular);
   uint64_t Size() const override { return m_size; }
   bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
   FILE* Stream() const { return m_stream; }

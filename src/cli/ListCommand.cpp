@@ -28,9 +28,11 @@ ExitCode RunList(const CliArgs& args, Console& console) {
   }
   console.Out(text);
 
-  // The directory alone is listed; say so when the rest does not hold.
+  // The directory alone is listed; when the rest does not hold, the package
+  // breaks the format all the same.
   if (const pak::Problem problem = pak::CheckLayout(directory, source.Size())) {
     console.Err("tarnwick-cli: warning: " + pak::Describe(problem) + "\n");
+    return kExitBadInput;
   }
   return kExitOk;
 }

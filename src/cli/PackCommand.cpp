@@ -78,6 +78,8 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   return problems;
 }
 
+std::string Because(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
+
 ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
   const std::string path = Utf16ToUtf8(outcome.path);
   switch (outcome.result) {
@@ -99,10 +101,10 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
       Complain(console, "the package would reach 2 GiB, more than the format holds");
       return kExitBadInput;
     case PackResult::WriteFailed:
-      Complain(console, "writing " + Utf16ToUtf8(destination) + " failed");
+      Complain(console, "writing " + Utf16ToUtf8(destination) + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::InvalidName:
-      Complain(console, "cannot create or replace " + Utf16ToUtf8(destination));
+      Complain(console, "cannot create or replace " + Utf16ToUtf8(destination) + Because(outcome.reason));
       return kExitIoFailure;
   }
   return kExitIoFailure;

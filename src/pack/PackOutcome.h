@@ -19,9 +19,12 @@ enum class PackResult {
 struct PackOutcome {
   PackResult result = PackResult::Success;
   std::u16string path;  // the listed file concerned, where there is one
+  std::string reason;   // the system's word on a failed write or move, where it gave one
 
   bool Succeeded() const { return result == PackResult::Success; }
-  static PackOutcome Fail(PackResult result, std::u16string path = {}) { return {result, std::move(path)}; }
+  static PackOutcome Fail(PackResult result, std::u16string path = {}, std::string reason = {}) {
+    return {result, std::move(path), std::move(reason)};
+  }
 };
 
 // The user's message for an outcome: "打包成功！" for success.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/InterruptCleanup.h"
+
 namespace tarnwick {
 
 bool PackageFile::TemporarySink::Write(const uint8_t* data, size_t size) {
@@ -31,15 +33,12 @@ PackResult PackageFile::Prepare() {
   if (IsDirectory(m_destinationPath)) return PackResult::InvalidName;
   if (PathExists(m_destinationPath)) {
     if (!CanOpenForWriting(m_destinationPath)) return PackResult::InvalidName;
-  } else {
-    // Making the file itself is the one sure test of the name and the folder,
-    // and it holds the name until the package takes its place.
-    FILE* placeholder = CreateExclusive(m_destinationPath);
-    if (!placeholder) return PackResult::InvalidName;
-    m_holdsName = true;
-    m_placeholder = IdentityOfStream(placeholder);
-    if (std::fclose(placeholder) != 0) return PackResult::InvalidName;
+  } else if (!PartLengthFits(m_destinationPath)) {
+    return PackResult::InvalidName;
   }
+  // The temporary file's name holds the destination's and is longer, so
+  // making it tests the folder and the name alike; only a name too long for
+  // that takes a short stand-in, and its length was judged above.
   return CreateTemporary();
 }
 
@@ -55,12 +54,17 @@ PackResult PackageFile::CreateTemporary() {
 PackResult PackageFile::Commit() {
   if (!m_stream) return PackResult::WriteFailed;
   const bool flushed = m_sink.Flush();
+  if (!flushed) m_reason = LastFileError();
   const bool closed = std::fclose(m_stream) == 0;
+  if (flushed && !closed) m_reason = LastFileError();
   m_stream = nullptr;
   if (!flushed || !closed) return PackResult::WriteFailed;
-  if (!MoveOver(m_temporaryPath, m_destinationPath)) return PackResult::InvalidName;
+  if (!MoveOver(m_temporaryPath, m_destinationPath)) {
+    m_reason = LastFileError();
+    return PackResult::InvalidName;
+  }
+  ForgetOnInterrupt(m_temporaryPath);
   m_temporaryPath.clear();
-  m_holdsName = false;
   return PackResult::Success;
 }
 
@@ -71,28 +75,20 @@ void PackageFile::Discard() {
   }
   if (!m_temporaryPath.empty()) {
     RemoveFile(m_temporaryPath);
+    ForgetOnInterrupt(m_temporaryPath);
     m_temporaryPath.clear();
   }
-  // Only our own empty file: never one that took the name since. Where the
-  // system tells no identity, an empty file there is taken for ours.
-  if (m_holdsName) {
-    int64_t size = -1;
-    FileIdentity now;
-    const bool ours = m_placeholder.known ? IdentityOfPath(m_destinationPath) == m_placeholder
-                                          : MeasureFile(m_destinationPath, size, now) && size == 0;
-    if (ours) RemoveFile(m_destinationPath);
-  }
-  m_holdsName = false;
 }
 
 PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath, PackObserver* observer) {
   PackageFile file(destinationPath);
   const PackResult prepared = file.Prepare();
-  if (prepared != PackResult::Success) return PackOutcome::Fail(prepared);
+  if (prepared != PackResult::Success) return PackOutcome::Fail(prepared, {}, file.FailureReason());
   PackOutcome written = WritePackage(file.Sink(), table, destinationPath, observer);
+  if (written.result == PackResult::WriteFailed) written.reason = LastFileError();
   if (!written.Succeeded()) return written;
   const PackResult committed = file.Commit();
-  if (committed != PackResult::Success) return PackOutcome::Fail(committed);
+  if (committed != PackResult::Success) return PackOutcome::Fail(committed, {}, file.FailureReason());
   return {};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The package on disk. It is written to a new temporary file beside the
-// destination and moved over it only once complete, so a failed or abandoned
-// pack leaves whatever stood at the destination as it was.
+// destination and moved over it only once complete, so a failed, abandoned or
+// killed pack leaves whatever stood at the destination as it was: nothing is
+// made at the destination before that move. The temporary file is registered
+// for removal should the process be interrupted.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -22,14 +24,14 @@ class PackageFile {
   using SuffixSource = std::function<std::u16string()>;
 
   explicit PackageFile(std::u16string destinationPath, SuffixSource suffixes = RandomTemporarySuffix);
-  // Removes the temporary file, and an empty file made to hold the name,
-  // unless committed.
+  // Removes the temporary file unless committed.
   ~PackageFile();
   PackageFile(const PackageFile&) = delete;
   PackageFile& operator=(const PackageFile&) = delete;
 
   // Success, or InvalidName where the package could not be created or could
-  // not replace what stands at the destination. Nothing of it is written yet.
+  // not replace what stands at the destination. Nothing of it is written yet,
+  // and nothing stands at the destination that was not there before.
   PackResult Prepare();
 
   // Writes into the temporary file; fails every write unless prepared.
@@ -41,6 +43,9 @@ class PackageFile {
   PackResult Commit();
 
   const std::u16string& TemporaryPath() const { return m_temporaryPath; }
+
+  // The system's reason for the last failure, where it gave one.
+  const std::string& FailureReason() const { return m_reason; }
 
  private:
   // Gathers the small pieces the writer hands over into writes of its chunk
@@ -66,8 +71,7 @@ class PackageFile {
   std::u16string m_temporaryPath;  // empty until made, and again once moved or removed
   FILE* m_stream = nullptr;
   TemporarySink m_sink{m_stream};
-  bool m_holdsName = false;    // while an empty file of ours holds the destination's name
-  FileIdentity m_placeholder;  // that file's identity, where the system tells one
+  std::string m_reason;
 };
 
 // Prepares the destination, writes the package and commits it. Used by the

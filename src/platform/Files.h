@@ -10,6 +10,11 @@ namespace tarnwick {
 // Read-only: a read-only source must pack, and nothing may ever write to one.
 FILE* OpenForReading(const std::u16string& path);
 
+// A regular file opened read-only, or null. Anything else at the path (a
+// FIFO, a device, a folder) is refused at once, without waiting for a writer,
+// and notRegular says so.
+FILE* OpenRegularFileForReading(const std::u16string& path, bool& notRegular);
+
 // Positions beyond 2 GiB must be measurable so that they can be refused.
 bool SeekTo(FILE* stream, int64_t offset, int origin);
 int64_t TellOf(FILE* stream);
@@ -69,6 +74,15 @@ FILE* CreateExclusive(const std::u16string& path);
 bool CanOpenForWriting(const std::u16string& path);
 
 bool RemoveFile(const std::u16string& path);
+
+// Whether the last part of path is short enough to be a name in its folder
+// (the folder need not exist). Tells a name that is too long from one that is
+// refused for what it holds, without making anything.
+bool PartLengthFits(const std::u16string& path);
+
+// The system's reason for the file operation that failed last on this
+// thread, as one line of text; empty when it gave none.
+std::string LastFileError();
 
 // Puts `from` in the place of `to` in one step, replacing a file there.
 bool MoveOver(const std::u16string& from, const std::u16string& to);

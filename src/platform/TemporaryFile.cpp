@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/Files.h"
+#include "platform/InterruptCleanup.h"
 
 namespace tarnwick {
 
@@ -15,9 +16,11 @@ constexpr int kTemporaryNameAttempts = 100;
 // folder that takes no such file.
 FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bool& taken) {
   const std::u16string candidate = WithoutPathLimit(name);
+  InterruptsHeld held;
   FILE* stream = CreateExclusive(candidate);
   if (stream) {
     temporaryPath = candidate;
+    RemoveOnInterrupt(candidate);
   } else {
     taken = PathExists(candidate);
   }
@@ -47,6 +50,9 @@ FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function
     // a name leaves no room for the suffix.
     if (FILE* stream = TryTemporary(finalPath + u"." + suffix + u".tmp", temporaryPath, taken)) return stream;
     if (taken) continue;
+    // Only a name too long for the folder falls back to the short one: any
+    // other refusal is the folder's or the name's, and a short name would hide it.
+    if (PartLengthFits(finalPath + u"." + suffix + u".tmp")) return nullptr;
     if (FILE* stream = TryTemporary(FolderOfPath(finalPath) + u"~" + suffix + u".tmp", temporaryPath, taken)) {
       return stream;
     }

@@ -12,7 +12,11 @@ std::u16string RandomTemporarySuffix();
 
 // Creates, exclusively, finalPath + "." + suffix + ".tmp" for suffixes drawn
 // until one is free. Where the final name leaves no room for that, a short
-// name in the same folder serves ("~" + suffix + ".tmp"). Returns the stream,
+// name in the same folder serves ("~" + suffix + ".tmp"); a name refused for
+// anything else gets no such stand-in. Either name tells a file left behind by
+// a process that was killed outright. The file is registered for removal on
+// an interruption in the same step as it is made: ForgetOnInterrupt(
+// temporaryPath) once it is moved or removed. Returns the stream,
 // opened for writing in binary mode, and its path; null when the folder takes
 // no such file or every name tried was taken.
 FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,

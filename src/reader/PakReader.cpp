@@ -7,6 +7,9 @@ namespace tarnwick::pak {
 
 namespace {
 
+// How much of a name is read at a time.
+constexpr uint32_t kNamePieceUnits = 2048;
+
 uint32_t Le32(const uint8_t* in) {
   return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
          (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
@@ -22,6 +25,13 @@ Problem Fail(Defect defect, int32_t record = 0, int64_t found = 0, int64_t expec
 }
 
 std::string RecordText(int32_t record) { return "record " + std::to_string(record) + ": "; }
+
+std::string Hex32(int64_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x00000000";
+  for (int i = 0; i < 8; ++i) text[9 - i] = kDigits[(static_cast<uint64_t>(value) >> (4 * i)) & 0xF];
+  return text;
+}
 
 }  // namespace
 
@@ -42,7 +52,7 @@ std::string Describe(const Problem& p) {
     case Defect::HeaderTruncated:
       return "the package is " + found + " bytes long, shorter than its 16-byte header";
     case Defect::BadMark:
-      return "the mark is " + found + ", not 0xFFFFFFFF: not a package";
+      return "the mark is " + Hex32(p.found) + ", not 0xFFFFFFFF: not a package";
     case Defect::BadCount:
       return "the entry count is " + found + ", outside 0 to 9999";
     case Defect::DirectoryTruncated:
@@ -50,6 +60,9 @@ std::string Describe(const Problem& p) {
              found + ")";
     case Defect::BadNameLength:
       return RecordText(p.record) + "name length " + found + " is below 1";
+    case Defect::NameTooLong:
+      return RecordText(p.record) + "name length " + found + " is beyond the longest name a package holds (" +
+             expected + " units with the terminator)";
     case Defect::NameNotTerminated:
       return RecordText(p.record) + "name is not terminated by 0x0000";
     case Defect::NameHasNul:
@@ -78,41 +91,52 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
   const uint32_t mark = Le32(header);
   if (mark != kMark) return Fail(Defect::BadMark, 0, mark);
   out.key = static_cast<int32_t>(Le32(header + 4));
-  out.count = static_cast<int32_t>(Le32(header + 8));
+  const uint32_t count = Le32(header + 8);
   out.totalDataSize = static_cast<int32_t>(Le32(header + 12));
-  if (out.count < 0 || out.count > kMaxEntries) return Fail(Defect::BadCount, 0, out.count);
+  if (count > static_cast<uint32_t>(kMaxEntries)) return Fail(Defect::BadCount, 0, count);
+  out.count = static_cast<int32_t>(count);
 
   // A record takes at least 14 bytes, so the source bounds what is reserved.
   const uint64_t fitting = (size - kHeaderSize) / (kRecordFixedSize + 2);
-  out.entries.reserve(static_cast<size_t>(std::min<uint64_t>(fitting, static_cast<uint64_t>(out.count))));
+  out.entries.reserve(static_cast<size_t>(std::min<uint64_t>(fitting, count)));
 
-  std::vector<uint8_t> rest;
   uint64_t at = kHeaderSize;
   for (int32_t i = 1; i <= out.count; ++i) {
     if (size - at < 4) return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), at + 4);
     uint8_t lengthBytes[4];
     if (!source.ReadAt(at, lengthBytes, 4)) return Fail(Defect::ReadFailed, i);
-    const int32_t units = static_cast<int32_t>(Le32(lengthBytes));
+    const uint32_t units = Le32(lengthBytes);
     if (units < 1) return Fail(Defect::BadNameLength, i, units);
-    // Name and the two words after it; at most 2^32 + 8, no overflow in 64 bits.
+    if (units > kMaxNameUnits) return Fail(Defect::NameTooLong, i, units, kMaxNameUnits);
+    // Name and the two words after it.
     const uint64_t restSize = 2 * static_cast<uint64_t>(units) + 8;
     if (size - at - 4 < restSize) {
       return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), static_cast<int64_t>(at + 4 + restSize));
     }
-    rest.resize(static_cast<size_t>(restSize));
-    if (!source.ReadAt(at + 4, rest.data(), rest.size())) return Fail(Defect::ReadFailed, i);
 
+    // In pieces, so that a claimed length costs nothing past the first 0x0000.
     Entry entry;
-    entry.name.resize(static_cast<size_t>(units) - 1);
-    for (int32_t u = 0; u + 1 < units; ++u) {
-      const char16_t unit = static_cast<char16_t>(rest[2 * u] | (rest[2 * u + 1] << 8));
-      if (unit == 0) return Fail(Defect::NameHasNul, i, u + 1);
-      entry.name[static_cast<size_t>(u)] = unit;
+    uint8_t piece[kNamePieceUnits * 2];
+    uint64_t nameAt = at + 4;
+    for (uint32_t done = 0; done < units;) {
+      const uint32_t take = std::min<uint32_t>(units - done, kNamePieceUnits);
+      if (!source.ReadAt(nameAt, piece, 2 * size_t{take})) return Fail(Defect::ReadFailed, i);
+      for (uint32_t u = 0; u < take; ++u, ++done) {
+        const char16_t unit = static_cast<char16_t>(piece[2 * u] | (piece[2 * u + 1] << 8));
+        if (done + 1 == units) {
+          if (unit != 0) return Fail(Defect::NameNotTerminated, i);
+        } else if (unit == 0) {
+          return Fail(Defect::NameHasNul, i, done + 1);
+        } else {
+          entry.name.push_back(unit);
+        }
+      }
+      nameAt += 2 * uint64_t{take};
     }
-    const size_t last = 2 * static_cast<size_t>(units - 1);
-    if (rest[last] != 0 || rest[last + 1] != 0) return Fail(Defect::NameNotTerminated, i);
-    entry.size = static_cast<int32_t>(Le32(rest.data() + last + 2));
-    entry.offset = static_cast<int32_t>(Le32(rest.data() + last + 6));
+    uint8_t words[8];
+    if (!source.ReadAt(nameAt, words, sizeof words)) return Fail(Defect::ReadFailed, i);
+    entry.size = static_cast<int32_t>(Le32(words));
+    entry.offset = static_cast<int32_t>(Le32(words + 4));
     out.entries.push_back(std::move(entry));
     at += 4 + restSize;
   }

@@ -3,9 +3,11 @@
 // library, so it can be lifted into an engine as these two files.
 //
 // Every length, count and offset in a package is checked in 64-bit arithmetic
-// against the size of the source before anything is allocated or read, so a
-// damaged or hostile package gives a Problem, never a crash or a huge
-// allocation.
+// against the size of the source before anything is allocated or read, and a
+// name is read in small pieces only as far as its first 0x0000, so a damaged
+// or hostile package gives a Problem, never a crash, a huge allocation or a
+// long read: memory stays within the directory actually present plus a
+// constant, whatever size the source claims.
 //
 //   pak::MemorySource source(bytes, size);
 //   pak::Directory dir;
@@ -22,6 +24,10 @@ constexpr uint32_t kMark = 0xFFFFFFFFu;
 constexpr int32_t kMaxEntries = 9999;
 constexpr uint64_t kHeaderSize = 16;
 constexpr uint64_t kRecordFixedSize = 12;  // nameLength, fileSize, dataOffset
+// The longest name a package can hold, in UTF-16 units with its terminator:
+// a stored name is a path, and no system names a file by a longer one
+// (Windows stops at 32767 units, Linux at 4096 bytes).
+constexpr uint32_t kMaxNameUnits = 32768;
 
 // Random access to a package's bytes: a file, a memory block, an archive member.
 class ByteSource {
@@ -52,6 +58,7 @@ enum class Defect {
   BadCount,            // entry count outside 0 to 9999
   DirectoryTruncated,  // a record runs past the end of the source
   BadNameLength,       // nameLength below 1
+  NameTooLong,         // nameLength above kMaxNameUnits
   NameNotTerminated,   // the last unit of a name is not 0x0000
   NameHasNul,          // a 0x0000 before the last unit of a name
   NegativeSize,        // fileSize below 0
@@ -65,7 +72,8 @@ enum class Defect {
 struct Problem {
   Defect defect = Defect::None;
   int32_t record = 0;    // 1-based record concerned, 0 for the header or the whole file
-  int64_t found = 0;     // the value read (or the source size), where it helps
+  int64_t found = 0;     // the value read (or the source size), where it helps; a
+                         // 32-bit mark, count or name length as read, unsigned
   int64_t expected = 0;  // the value the layout requires, where there is one
   explicit operator bool() const { return defect != Defect::None; }
 };

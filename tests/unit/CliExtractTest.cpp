@@ -33,6 +33,19 @@ TEST(ExtractName, HostileNamesAreRefused) {
   }
 }
 
+TEST(ExtractName, RefusalsSayWhatTheColonIs) {
+  const struct {
+    std::u16string name;
+    const char* refusal;
+  } cases[] = {
+      {u"a:b", "it contains ':', which names a drive or an alternate data stream"},
+      {u"sub\\x.txt:stream", "it contains ':', which names a drive or an alternate data stream"},
+      {u"C:\\x.txt", "it starts with a drive letter"},
+      {u"C:", "it starts with a drive letter"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckExtractName(c.name).refusal, c.refusal);
+}
+
 TEST(ExtractName, SafeNamesSplitIntoParts) {
   const struct {
     std::u16string name;

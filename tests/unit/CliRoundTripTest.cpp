@@ -134,6 +134,28 @@ TEST_F(CliFixture, ListShowsKeyCountAndEveryRecord) {
   EXPECT_EQ(JsonString(u"a\"b\x01\xD800\U0001F600"), "\"a\\\"b\\u0001\\uD800\U0001F600\"");
 }
 
+TEST_F(CliFixture, ListOfAPackageBrokenPastItsDirectoryPrintsItAndFails) {
+  dir.Write(u"root/a.txt", "alpha");
+  const fs::path pak = dir.Path() / "b.pak";
+  ASSERT_EQ(Pack(pak), 0) << console.err;
+  const struct {
+    const char* what;
+    uintmax_t size;
+    const char* warning;
+  } cases[] = {
+      {"data cut short", fs::file_size(pak) - 1, "runs past the end"},
+      {"a byte too many", fs::file_size(pak) + 1, "the layout ends at"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::resize_file(pak, c.size);
+    EXPECT_EQ(Cli({u"list", FromPath(pak)}), 1);
+    EXPECT_NE(console.out.find("a.txt\t5\t"), std::string::npos) << console.out;
+    EXPECT_EQ(console.err.find("tarnwick-cli: warning: "), 0u) << console.err;
+    EXPECT_NE(console.err.find(c.warning), std::string::npos) << console.err;
+  }
+}
+
 TEST_F(CliFixture, PasswordComesFromInputOrAHiddenPromptTypedTwice) {
   dir.Write(u"root/a.txt", "a");
   const fs::path pak = dir.Path() / "p.pak";

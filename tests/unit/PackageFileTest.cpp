@@ -17,6 +17,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include <cstdlib>
 #endif
 
@@ -97,15 +100,18 @@ TEST_F(PackageFileFixture, WritesBesideTheDestinationAndThenTakesItsPlace) {
     ASSERT_TRUE(PackToFile(scene.table, destination, &watch).Succeeded());
     ExpectPackage({{u"a.txt", content}, {u"b.bin", std::string(3000, 'b')}});
 
-    // While writing, the destination kept what it had and one temporary file stood beside it.
+    // While writing, the destination kept what it had, nothing when it had
+    // nothing (a kill now must not leave an empty package), and one temporary
+    // file stood beside it.
     ASSERT_EQ(watch.seen.size(), 2u);
     for (const FolderSnapshot& during : watch.seen) {
       std::vector<std::string> added;
       for (const auto& item : during) {
         if (!before.count(item.first)) added.push_back(item.first);
       }
-      ASSERT_EQ(added.size(), before.count("out.pak") ? 1u : 2u);
+      ASSERT_EQ(added.size(), 1u);
       EXPECT_TRUE(IsTemporaryNameOf(added.back(), "out.pak")) << added.back();
+      ASSERT_EQ(during.count("out.pak"), before.count("out.pak"));
       if (before.count("out.pak")) {
         EXPECT_EQ(during.at("out.pak"), before.at("out.pak"));
       }
@@ -409,6 +415,7 @@ TEST_F(PackageFileFixture, AFileSystemThatRefusesBytesFailsTheWriteAndKeepsTheOl
     const std::u16string out = fresh.At(u"out.pak");
     const FolderSnapshot before = fresh.Snapshot();
     PackResult result = PackResult::Success;
+    std::string reason;
     bool applied = false;
     if (c.throughCommit) {
       PackageFile file(out);
@@ -418,13 +425,17 @@ TEST_F(PackageFileFixture, AFileSystemThatRefusesBytesFailsTheWriteAndKeepsTheOl
       FileSizeLimit limit(c.limit);
       applied = limit.Applied();
       result = file.Commit();
+      reason = file.FailureReason();
     } else {
       FileSizeLimit limit(c.limit);
       applied = limit.Applied();
-      result = PackToFile(fresh.table, out).result;
+      const PackOutcome outcome = PackToFile(fresh.table, out);
+      result = outcome.result;
+      reason = outcome.reason;
     }
     ASSERT_TRUE(applied);
     EXPECT_EQ(result, PackResult::WriteFailed);
+    EXPECT_EQ(reason, std::generic_category().message(EFBIG)) << "the system's reason goes with the failure";
     EXPECT_EQ(fresh.Snapshot(), before);
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reader/PakReader.h"
 #include "support/PackBuilder.h"
 
@@ -99,12 +101,14 @@ TEST(PakReader, DamagedFieldsNameTheFirstDefect) {
       {"negative count", 8, 0xFFFFFFFF, Defect::BadCount, 0},
       {"count past the limit", 8, 10000, Defect::BadCount, 0},
       {"huge count", 8, 0x7FFFFFFF, Defect::BadCount, 0},
-      {"count of 9999 in a small file", 8, 9999, Defect::DirectoryTruncated, 3},
+      {"count of 9999 in a small file", 8, 9999, Defect::NameTooLong, 3},
       {"name length 0", 16, 0, Defect::BadNameLength, 1},
-      {"negative name length", 16, 0xFFFFFFFF, Defect::BadNameLength, 1},
-      {"name length most negative", 16, 0x80000001, Defect::BadNameLength, 1},
-      {"name length overflowing 2n", 16, 0x40000000, Defect::DirectoryTruncated, 1},
-      {"name length at the 32-bit limit", 16, 0x7FFFFFFF, Defect::DirectoryTruncated, 1},
+      {"name length 2^32-1", 16, 0xFFFFFFFF, Defect::NameTooLong, 1},
+      {"name length 2^31+1", 16, 0x80000001, Defect::NameTooLong, 1},
+      {"name length overflowing 2n", 16, 0x40000000, Defect::NameTooLong, 1},
+      {"name length at the 32-bit limit", 16, 0x7FFFFFFF, Defect::NameTooLong, 1},
+      {"name length one past the longest name", 16, pak::kMaxNameUnits + 1, Defect::NameTooLong, 1},
+      {"longest name length in a small file", 16, pak::kMaxNameUnits, Defect::DirectoryTruncated, 1},
       {"name length short of the terminator", 16, 5, Defect::NameNotTerminated, 1},
       {"name length past the terminator", 16, 7, Defect::NameHasNul, 1},
       {"terminator overwritten", 56, 0x00000078 | (0x78u << 8) | (2u << 16), Defect::NameNotTerminated, 2},
@@ -130,6 +134,99 @@ TEST(PakReader, DamagedFieldsNameTheFirstDefect) {
     EXPECT_EQ(problem.defect, c.defect) << c.what << ": " << pak::Describe(problem);
     EXPECT_EQ(problem.record, c.record) << c.what;
     EXPECT_FALSE(pak::Describe(problem).empty());
+  }
+}
+
+// A source as long as it claims, zeros past the bytes given, as a sparse
+// file is; it counts what the reader asks for.
+class SparseSource : public pak::ByteSource {
+ public:
+  SparseSource(std::vector<uint8_t> start, uint64_t size) : m_start(std::move(start)), m_size(size) {}
+  uint64_t Size() const override { return m_size; }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
+    EXPECT_TRUE(offset <= m_size && size <= m_size - offset) << "read of " << size << " at " << offset;
+    largestRead = std::max(largestRead, size);
+    bytesRead += size;
+    for (size_t i = 0; i < size; ++i) out[i] = offset + i < m_start.size() ? m_start[offset + i] : 0;
+    return true;
+  }
+  size_t largestRead = 0;
+  uint64_t bytesRead = 0;
+
+ private:
+  std::vector<uint8_t> m_start;
+  uint64_t m_size;
+};
+
+TEST(PakReader, HugeClaimedNamesCostNoMoreThanTheBytesPresent) {
+  struct Case {
+    const char* what;
+    uint32_t count;
+    uint32_t units;
+    std::u16string present;  // the units before the sparse zeros
+    Defect defect;
+    int64_t found;
+  };
+  const Case cases[] = {
+      {"2^28 units", 1, 1u << 28, u"ab", Defect::NameTooLong, int64_t{1} << 28},
+      {"2^32-1 units, unsigned", 1, 0xFFFFFFFFu, u"ab", Defect::NameTooLong, 0xFFFFFFFFll},
+      {"longest name, zeros at once", 9999, pak::kMaxNameUnits, u"", Defect::NameHasNul, 1},
+      {"longest name, zeros after a while", 9999, pak::kMaxNameUnits, std::u16string(5000, u'x'), Defect::NameHasNul,
+       5001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> start;
+    test::AppendLE32(start, pak::kMark);
+    test::AppendLE32(start, 0x41);
+    test::AppendLE32(start, c.count);
+    test::AppendLE32(start, 0);
+    test::AppendLE32(start, c.units);
+    for (char16_t unit : c.present) {
+      start.push_back(static_cast<uint8_t>(unit));
+      start.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    SparseSource source(start, uint64_t{1} << 34);
+    pak::Directory dir;
+    const pak::Problem problem = pak::ReadAndVerify(source, dir);
+    EXPECT_EQ(problem.defect, c.defect) << pak::Describe(problem);
+    EXPECT_EQ(problem.record, 1);
+    EXPECT_EQ(problem.found, c.found);
+    EXPECT_LE(source.largestRead, 4096u);
+    // No further than the first 0x0000, give or take one piece.
+    EXPECT_LE(source.bytesRead, 16 + 4 + 2 * c.present.size() + 4096);
+  }
+}
+
+TEST(PakReader, TheLongestNameAPathCanHaveReadsBack) {
+  const std::u16string longest(pak::kMaxNameUnits - 1, u'\x540d');
+  const std::vector<uint8_t> bytes = BuildPackage({{longest, "x"}, {u"b", ""}}, 0);
+  StrictSource source(bytes);
+  pak::Directory dir;
+  ASSERT_FALSE(pak::ReadAndVerify(source, dir)) << pak::Describe(pak::ReadAndVerify(source, dir));
+  EXPECT_EQ(dir.entries[0].name, longest);
+  EXPECT_EQ(dir.entries[1].name, u"b");
+}
+
+TEST(PakReader, DescriptionsShowFieldsAsStored) {
+  struct Case {
+    size_t at;
+    uint32_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0x12345678, "the mark is 0x12345678, not 0xFFFFFFFF: not a package"},
+      {0, 7, "the mark is 0x00000007, not 0xFFFFFFFF: not a package"},
+      {8, 0xFFFFFFFF, "the entry count is 4294967295, outside 0 to 9999"},
+      {16, 0xFFFFFFFF,
+       "record 1: name length 4294967295 is beyond the longest name a package holds (32768 units with the "
+       "terminator)"},
+      {16, 0, "record 1: name length 0 is below 1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = WorkedPackage();
+    SetLE32(bytes, c.at, c.value);
+    EXPECT_EQ(pak::Describe(Verify(bytes)), c.text);
   }
 }
 

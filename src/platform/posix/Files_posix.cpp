@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -18,6 +19,26 @@ FILE* OpenForReading(const std::u16string& path) {
     std::fclose(stream);
     return nullptr;
   }
+  return stream;
+}
+
+FILE* OpenRegularFileForReading(const std::u16string& path, bool& notRegular) {
+  notRegular = false;
+  // Non-blocking, so that a FIFO without a writer is refused rather than waited on.
+  const std::string native = Utf16ToUtf8(path);
+  int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) fd = open(native.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const bool measured = fstat(fd, &st) == 0;
+  if (!measured || !S_ISREG(st.st_mode)) {
+    notRegular = measured;
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* stream = fdopen(fd, "rb");
+  if (!stream) close(fd);
   return stream;
 }
 
@@ -126,6 +147,16 @@ bool CanOpenForWriting(const std::u16string& path) {
 bool RemoveFile(const std::u16string& path) {
   return unlink(Utf16ToUtf8(path).c_str()) == 0;
 }
+
+bool PartLengthFits(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  const std::string part = Utf16ToUtf8(slash == std::u16string::npos ? path : path.substr(slash + 1));
+  const std::u16string folder = FolderOfPath(path);
+  const long limit = pathconf(folder.empty() ? "." : Utf16ToUtf8(folder).c_str(), _PC_NAME_MAX);
+  return part.size() <= static_cast<size_t>(limit > 0 ? limit : 255);
+}
+
+std::string LastFileError() { return errno ? std::generic_category().message(errno) : std::string(); }
 
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return std::rename(Utf16ToUtf8(from).c_str(), Utf16ToUtf8(to).c_str()) == 0;

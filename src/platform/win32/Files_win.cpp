@@ -4,6 +4,8 @@
 
 #include "platform/Files.h"
 
+#include <system_error>
+
 namespace tarnwick {
 
 static const wchar_t* Wide(const std::u16string& text) {
@@ -12,6 +14,30 @@ static const wchar_t* Wide(const std::u16string& text) {
 
 FILE* OpenForReading(const std::u16string& path) {
   return _wfopen(Wide(path), L"rb");
+}
+
+FILE* OpenRegularFileForReading(const std::u16string& path, bool& notRegular) {
+  notRegular = false;
+  // Backup semantics let a folder open too, so that it is named as what it is;
+  // a pipe without a free instance fails at once instead of waiting.
+  HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    notRegular = true;
+    CloseHandle(handle);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "rb");
+  if (!stream) _close(fd);
+  return stream;
 }
 
 static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -99,7 +125,8 @@ bool IsDirectory(const std::u16string& path) {
 }
 
 FILE* CreateExclusive(const std::u16string& path) {
-  HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  // Delete sharing lets an interrupted command remove the file while it is open.
+  HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -134,6 +161,20 @@ bool CanOpenForWriting(const std::u16string& path) {
 
 bool RemoveFile(const std::u16string& path) {
   return DeleteFileW(Wide(path)) != 0;
+}
+
+bool PartLengthFits(const std::u16string& path) {
+  // Every file system Windows names files on stops at 255 units a name.
+  const size_t separator = path.find_last_of(u"\\/");
+  return path.size() - (separator == std::u16string::npos ? 0 : separator + 1) <= 255;
+}
+
+std::string LastFileError() {
+  const DWORD error = GetLastError();
+  if (error == 0) return std::string();
+  std::string text = std::system_category().message(static_cast<int>(error));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+  return text;
 }
 
 bool MoveOver(const std::u16string& from, const std::u16string& to) {

@@ -1,0 +1,138 @@
+// The built tarnwick-cli interrupted while it writes, and given a package
+// path that is no file: run as a child process, as a build script runs it.
+#if !defined(_WIN32) && defined(TARNWICK_CLI_RELATIVE)
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "support/ChildProcess.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::FolderWatch;
+using test::ReadAll;
+
+// Enough bytes that writing them outlasts the time a signal takes to arrive.
+constexpr uintmax_t kBigSource = 96u << 20;
+
+std::map<std::string, std::vector<uint8_t>> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadAll(entry);
+  return files;
+}
+
+struct CliInterrupt : ::testing::Test {
+  test::TempDir dir;
+  fs::path program = test::ThisProgramFolder() / TARNWICK_CLI_RELATIVE;
+  fs::path password = dir.Path() / "password.txt";
+  fs::path out = dir.Path() / "out";
+
+  void SetUp() override {
+    fs::create_directories(dir.Path() / "root");
+    fs::create_directories(out);
+    std::ofstream(dir.Path() / "root" / "small.txt") << "small";
+    std::ofstream(dir.Path() / "root" / "zbig.bin");
+    fs::resize_file(dir.Path() / "root" / "zbig.bin", kBigSource);
+    std::ofstream(password) << "pw\n";
+  }
+
+  // Once the temporary file for the final name prefix appears in `out`,
+  // sends the signal; returns the temporary file's name.
+  std::string Interrupt(ChildProcess& child, FolderWatch& watch, int signal, const std::string& prefix) {
+    std::string name;
+    EXPECT_TRUE(watch.WaitForName(prefix, ".tmp", 30, name)) << "no temporary file appeared: " << child.Err();
+    child.Signal(signal);
+    EXPECT_TRUE(child.Wait(30));
+    return name;
+  }
+};
+
+const struct {
+  int signal;
+  int exitCode;
+} kCatchable[] = {{SIGINT, 130}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}};
+
+TEST_F(CliInterrupt, PackInterruptedLeavesTheFolderAsItWas) {
+  for (const bool oldPackage : {false, true}) {
+    if (oldPackage) std::ofstream(out / "data.pak") << "an older package";
+    for (const auto& c : kCatchable) {
+      SCOPED_TRACE(std::string(strsignal(c.signal)) + (oldPackage ? ", old package" : ", no package"));
+      const auto before = FilesIn(out);
+      FolderWatch watch(out);
+      ChildProcess child(program, {"pack", "root", "-o", "out/data.pak", "--password-stdin"}, dir.Path(), password);
+      Interrupt(child, watch, c.signal, "data.pak.");
+      EXPECT_TRUE(child.exited) << "ended by signal " << child.endSignal;
+      EXPECT_EQ(child.exitCode, c.exitCode) << child.Err();
+      EXPECT_EQ(FilesIn(out), before) << "debris or a changed package";
+    }
+  }
+}
+
+TEST_F(CliInterrupt, PackKilledLeavesTheOldPackageOrNoneAndANamedTemporaryFile) {
+  for (const bool oldPackage : {false, true}) {
+    SCOPED_TRACE(oldPackage ? "old package" : "no package");
+    if (oldPackage) std::ofstream(out / "data.pak") << "an older package";
+    const auto before = FilesIn(out);
+    FolderWatch watch(out);
+    ChildProcess child(program, {"pack", "root", "-o", "out/data.pak", "--password-stdin"}, dir.Path(), password);
+    const std::string temporary = Interrupt(child, watch, SIGKILL, "data.pak.");
+    EXPECT_EQ(child.endSignal, SIGKILL);
+    auto after = FilesIn(out);
+    // data.pak.<8 hex digits>.tmp: whose it is and what it is.
+    EXPECT_EQ(temporary.size(), std::string("data.pak.12345678.tmp").size()) << temporary;
+    EXPECT_EQ(temporary.find_first_not_of("0123456789abcdef", 9), 17u) << temporary;
+    EXPECT_EQ(temporary.substr(17), ".tmp");
+    after.erase(temporary);
+    EXPECT_EQ(after, before) << "a killed pack left a package that was not there, or changed the old one";
+    fs::remove(out / temporary);
+  }
+}
+
+TEST_F(CliInterrupt, ExtractInterruptedLeavesNoTemporaryFile) {
+  ASSERT_EQ(test::RunProgram(program, {u"pack", u"root", u"-o", u"big.pak", u"--password-stdin"}, "pw\n", dir.Path())
+                .exitCode,
+            0);
+  for (const auto& c : kCatchable) {
+    SCOPED_TRACE(strsignal(c.signal));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    FolderWatch watch(out);
+    ChildProcess child(program, {"extract", "big.pak", "-C", "out"}, dir.Path());
+    Interrupt(child, watch, c.signal, "zbig.bin.");
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.endSignal;
+    EXPECT_EQ(child.exitCode, c.exitCode) << child.Err();
+    auto left = FilesIn(out);
+    left.erase("small.txt");  // written whole before the big one began
+    EXPECT_TRUE(left.empty()) << left.begin()->first;
+  }
+}
+
+TEST_F(CliInterrupt, APackagePathThatIsNoFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo.pak").c_str(), 0644), 0);
+  fs::create_directories(dir.Path() / "folder.pak");
+  for (const char* package : {"fifo.pak", "folder.pak", "/dev/null"}) {
+    for (const char* command : {"list", "verify", "extract"}) {
+      SCOPED_TRACE(std::string(command) + " " + package);
+      std::vector<std::string> args = {command, package};
+      if (std::string(command) == "extract") args.insert(args.end(), {"-C", "x"});
+      ChildProcess child(program, args, dir.Path());
+      ASSERT_TRUE(child.Wait(10)) << "still waiting after 10 seconds";
+      EXPECT_EQ(child.exitCode, 1);
+      EXPECT_NE(child.Err().find(std::string(package) + " is not a regular file"), std::string::npos) << child.Err();
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "x"));
+}
+
+}  // namespace
+}  // namespace tarnwick
+#endif
