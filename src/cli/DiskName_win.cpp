@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <string>
 
 #include "cli/DiskName.h"
 #include "platform/Files.h"
@@ -23,10 +22,7 @@ DiskName NameOnDisk(const std::filesystem::path& path) {
   const HANDLE find = FindFirstFileExW(reinterpret_cast<const wchar_t*>(full.c_str()), FindExInfoStandard, &data,
                                        FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME) {
-      result.refusal = "the system does not tell its name (error " + std::to_string(error) + ")";
-    }
+    if (GetLastError() == ERROR_ACCESS_DENIED) result.refusal = "its folder cannot be listed to find its name";
     return result;
   }
   FindClose(find);

@@ -355,6 +355,44 @@ TEST_F(BuiltCli, PackListVerifyExtractWithRelativePathsAndExitCodes) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("exit codes"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Bytes that are not UTF-8 in an argument: decoded with substitutes,
+// "out\xC0\xAF.pak" was out/.pak and "-C x\xC0\xAF" wrote into x/.
+TEST_F(BuiltCli, ArgumentsThatAreNotUtf8AreRefusedNamingThem) {
+  dir.Write(u"root/a.txt", "alpha");
+  fs::create_directories(dir.Path() / "out");
+  ASSERT_EQ(Run({u"pack", u"root", u"-o", u"ok.pak", u"--password-stdin"}, "pw\n").exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"pack", "root", "-o", "out\xC0\xAF.pak", "--password-stdin"}, "the output -o out\\xC0\\xAF.pak"},
+      {{"pack", "root\xC0\xAF", "-o", "x.pak", "--password-stdin"}, "the root root\\xC0\\xAF"},
+      {{"pack", "root", "-o", "x.pak", "a.txt\xFF", "--password-stdin"}, "the path a.txt\\xFF"},
+      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path \\xE0\\x80\\xAF"},
+      {{"extract", "ok.pak", "-C", "out\xC0\xAF"}, "the folder -C out\\xC0\\xAF"},
+      {{"extract", "ok.pak", "-C", "out", "a.txt\xED\xA0\x80"}, "the name a.txt\\xED\\xA0\\x80"},
+      {{"list", "ok.pak\xC0\xAF"}, "the package ok.pak\\xC0\\xAF"},
+  };
+  for (const auto& c : cases) {
+    const test::ProgramRun run = test::RunProgramWithBytes(program, c.args, "pw\n", dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(c.says) + " is not valid UTF-8"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "out")) << "nothing written under another name";
+  EXPECT_FALSE(fs::exists(dir.Path() / "x.pak"));
+
+  // An exclusion may name a file by its bytes.
+  std::ofstream(root / "b\xFF.tmp") << "odd";
+  EXPECT_EQ(Run({u"pack", u"root", u"-o", u"y.pak", u"--password-stdin"}, "pw\n").exitCode, 1);
+  const test::ProgramRun run =
+      test::RunProgramWithBytes(program, {"pack", "root", "-o", "y.pak", "--exclude", "b\xFF*", "--password-stdin"},
+                                "pw\n", dir.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test::ParsePackage(ReadAll(dir.Path() / "y.pak")).records.size(), 1u);
+}
+#endif
 #endif
 
 }  // namespace
