@@ -207,15 +207,17 @@ class Walker {
     FromFsPath(path, file.fullPath);
     if (!m_seen.insert(file.fullPath).second) return true;
     file.storedName = JoinWithBackslashes(parts);
-    // One file reached again under names equal apart from case (a folder
-    // named twice on a file system that ignores case) is packed once; two
-    // files whose names differ only in case are both packed, with a warning.
-    // Two entries under one stored name never reach a package.
+    // Two entries under one stored name never reach a package. Where the
+    // file system ignores case, one file reached again under a name equal
+    // apart from case is packed once, told by its identity as the
+    // destination is; two files whose names differ only in case are both
+    // packed, with a warning. (Elsewhere such names may be hard links to one
+    // file, each of which is packed.)
     std::vector<size_t>& alike = m_byFoldedName[FoldCase(file.storedName)];
     for (const size_t earlier : alike) {
       const GatheredFile& other = m_out.files[earlier];
       if (other.storedName == file.storedName) return true;
-      if (IdentityOfPath(other.fullPath) == IdentityOfPath(file.fullPath)) return true;
+      if (kFoldCaseInPaths && IdentityOfPath(other.fullPath) == IdentityOfPath(file.fullPath)) return true;
     }
     if (m_request.measure) {
       std::error_code error;

@@ -370,7 +370,7 @@ TEST_F(BuiltCli, ArgumentsThatAreNotUtf8AreRefusedNamingThem) {
       {{"pack", "root", "-o", "out\xC0\xAF.pak", "--password-stdin"}, "the output -o out\\xC0\\xAF.pak"},
       {{"pack", "root\xC0\xAF", "-o", "x.pak", "--password-stdin"}, "the root root\\xC0\\xAF"},
       {{"pack", "root", "-o", "x.pak", "a.txt\xFF", "--password-stdin"}, "the path a.txt\\xFF"},
-      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path \\xE0\\x80\\xAF"},
+      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path \\xE0\\x80\\xAFa.txt"},
       {{"extract", "ok.pak", "-C", "out\xC0\xAF"}, "the folder -C out\\xC0\\xAF"},
       {{"extract", "ok.pak", "-C", "out", "a.txt\xED\xA0\x80"}, "the name a.txt\\xED\\xA0\\x80"},
       {{"list", "ok.pak\xC0\xAF"}, "the package ok.pak\\xC0\\xAF"},
