@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 
+#include "cli/PathText.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -24,6 +25,12 @@ struct Parser {
   bool Fail(const std::string& message) {
     error = message;
     return false;
+  }
+
+  // A name decoded with substitutes would be another name: refuse it.
+  bool WellFormed(const char* what, const std::u16string& value) {
+    if (IsWellFormedText(value)) return true;
+    return Fail(std::string(what) + " " + ShowText(value) + " is not valid " + kArgumentEncoding);
   }
 
   // "-x VALUE", "--name VALUE" or "--name=VALUE".
@@ -59,7 +66,7 @@ struct Parser {
     } else if (command == u"extract") {
       out.command = CliCommand::Extract;
     } else {
-      return Fail("unknown command " + Utf16ToUtf8(command));
+      return Fail("unknown command " + ShowText(command));
     }
 
     std::vector<std::u16string> positional;
@@ -85,7 +92,7 @@ struct Parser {
     std::u16string value;
     if (c == CliCommand::Pack) {
       if (!TakeValue(arg, u"-o", u"--output", out.output, matched)) return false;
-      if (matched) return true;
+      if (matched) return WellFormed("the output -o", out.output);
       if (!TakeValue(arg, u"", u"--exclude", value, matched)) return false;
       if (matched) {
         out.excludes.push_back(value);
@@ -97,10 +104,10 @@ struct Parser {
     if (c == CliCommand::List && arg == u"--json") return out.json = true;
     if (c == CliCommand::Extract) {
       if (!TakeValue(arg, u"-C", u"--directory", out.directory, matched)) return false;
-      if (matched) return true;
+      if (matched) return WellFormed("the folder -C", out.directory);
       if (arg == u"--force") return out.force = true;
     }
-    return Fail("unknown option " + Utf16ToUtf8(arg) + " for " + Utf16ToUtf8(args[0]));
+    return Fail("unknown option " + ShowText(arg) + " for " + Utf16ToUtf8(args[0]));
   }
 
   bool Positional(const std::vector<std::u16string>& positional) {
@@ -109,11 +116,14 @@ struct Parser {
         if (positional.empty()) return Fail("pack needs a ROOT folder");
         if (out.output.empty()) return Fail("pack needs -o OUT.pak");
         out.root = positional[0];
+        if (!WellFormed("the root", out.root)) return false;
         for (size_t k = 1; k < positional.size(); ++k) {
           const std::u16string& item = positional[k];
           if (item.size() > 1 && item[0] == u'@') {
+            if (!WellFormed("the list file", item.substr(1))) return false;
             out.listFiles.push_back(item.substr(1));
           } else {
+            if (!WellFormed("the path", item)) return false;
             out.paths.push_back(item);
           }
         }
@@ -122,11 +132,15 @@ struct Parser {
       case CliCommand::Verify:
         if (positional.size() != 1) return Fail(Utf16ToUtf8(args[0]) + " takes one package");
         out.package = positional[0];
-        return true;
+        return WellFormed("the package", out.package);
       case CliCommand::Extract:
         if (positional.empty()) return Fail("extract needs a package");
         if (out.directory.empty()) return Fail("extract needs -C DIR");
         out.package = positional[0];
+        if (!WellFormed("the package", out.package)) return false;
+        for (size_t k = 1; k < positional.size(); ++k) {
+          if (!WellFormed("the name", positional[k])) return false;
+        }
         out.paths.assign(positional.begin() + 1, positional.end());
         return true;
       case CliCommand::Help:

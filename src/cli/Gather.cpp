@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "cli/CaseFold.h"
+#include "cli/DiskName.h"
 #include "cli/Glob.h"
 #include "cli/PathText.h"
+#include "platform/Files.h"
 
 namespace tarnwick {
 
@@ -32,6 +35,19 @@ std::u16string JoinWithBackslashes(const std::vector<std::u16string>& parts) {
   return joined;
 }
 
+// A folder being walked, told apart from the others by what the system says
+// it is (volume and file index), so that a link back to it is seen under any
+// spelling and on any system. The path is only for a file system that gives
+// no identity.
+struct FolderKey {
+  FileIdentity identity;
+  fs::path canonical;
+  bool operator==(const FolderKey& other) const {
+    if (identity.known || other.identity.known) return identity == other.identity;
+    return !canonical.empty() && canonical == other.canonical;
+  }
+};
+
 class Walker {
  public:
   Walker(const GatherRequest& request, GatherResult& out)
@@ -39,7 +55,10 @@ class Walker {
 
   void Run() {
     m_root = AbsoluteLexical(ToFsPath(m_request.root));
-    FromFsPath(m_root, m_out.rootPath);
+    if (!FromFsPath(m_root, m_out.rootPath)) {
+      Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not UTF-8");
+      return;
+    }
     std::error_code error;
     if (!fs::is_directory(m_root, error)) {
       Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not a folder");
@@ -86,47 +105,86 @@ class Walker {
   bool AddGiven(const std::u16string& given) {
     const fs::path named = ToFsPath(given);
     const fs::path path = AbsoluteLexical(named.is_absolute() ? named : m_root / named);
-    std::vector<std::u16string> parts;
-    if (!PartsBelowRoot(path, parts)) {
+    std::vector<std::u16string> typed;
+    if (!PartsBelowRoot(path, typed)) {
       return Fail(kExitBadInput, ShowPath(named) + " is outside the root " + ShowPath(m_root));
     }
+    // Stored names are the names the system keeps, part by part, not the
+    // spelling typed (on Windows: case, short names, trailing dots and spaces).
+    fs::path found = m_root;
+    std::vector<std::u16string> parts;
+    for (const std::u16string& part : typed) {
+      found /= ToFsPath(part);
+      const DiskName disk = NameOnDisk(found);
+      if (!disk.refusal.empty()) return Fail(kExitBadInput, ShowPath(named) + " cannot be packed: " + disk.refusal);
+      if (!disk.found) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
+      found.replace_filename(ToFsPath(disk.name));
+      parts.push_back(disk.name);
+    }
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(found, error);
     if (!fs::exists(status)) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
     if (m_excludes.ExcludesAny(parts)) return true;
-    if (fs::is_directory(status)) return Walk(path, parts);
-    if (!fs::is_regular_file(status)) return Fail(kExitBadInput, ShowPath(path) + " is not a file or a folder");
-    return AddFile(path, parts);
+    for (const std::u16string& part : parts) {
+      if (!Storable(found, part, true)) return false;
+    }
+    if (fs::is_directory(status)) return Walk(found, parts);
+    if (!fs::is_regular_file(status)) return Fail(kExitBadInput, ShowPath(found) + " is not a file or a folder");
+    return AddFile(found, parts);
+  }
+
+  // Whether a name found on disk can become a part of a stored name; judged
+  // only once the exclusions have had their say.
+  bool Storable(const fs::path& path, const std::u16string& name, bool decodable) {
+    if (!decodable) {
+      return Fail(kExitBadInput, "the name " + ShowPath(path) + " is not UTF-8; rename it or exclude it");
+    }
+    if (name.find(u'\\') != std::u16string::npos) {
+      return Fail(kExitBadInput, "the name " + ShowPath(path) +
+                                     " holds a backslash, which separates the folders of a stored name; "
+                                     "rename it or exclude it");
+    }
+    return true;
   }
 
   bool Walk(const fs::path& folder, std::vector<std::u16string>& parts) {
     std::error_code error;
     // Links to folders are followed, as the dialog follows them; a link back
     // to a folder being walked would never end.
-    const fs::path canonical = fs::canonical(folder, error);
-    if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
-    if (std::find(m_ancestors.begin(), m_ancestors.end(), canonical) != m_ancestors.end()) {
+    std::u16string folderText;
+    FromFsPath(folder, folderText);
+    FolderKey key;
+    key.identity = IdentityOfPath(folderText);
+    if (!key.identity.known) {
+      key.canonical = fs::canonical(folder, error);
+      if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
+    }
+    if (std::find(m_ancestors.begin(), m_ancestors.end(), key) != m_ancestors.end()) {
       return Fail(kExitBadInput, "the folder link " + ShowPath(folder) + " leads back to a folder above it");
     }
 
-    std::vector<std::pair<std::u16string, fs::directory_entry>> items;
+    struct Item {
+      std::u16string name;
+      bool decodable;
+      fs::directory_entry entry;
+    };
+    std::vector<Item> items;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
       std::u16string name;
-      if (!FromFsPath(it->path().filename(), name)) {
-        return Fail(kExitBadInput, "the name " + ShowPath(it->path()) + " is not UTF-8");
-      }
-      items.emplace_back(std::move(name), *it);
+      const bool decodable = FromFsPath(it->path().filename(), name);
+      items.push_back({std::move(name), decodable, *it});
     }
     if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
-    std::sort(items.begin(), items.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 
-    m_ancestors.push_back(canonical);
+    m_ancestors.push_back(key);
     bool ok = true;
-    for (auto& [name, entry] : items) {
-      parts.push_back(name);
-      if (!m_excludes.ExcludesLast(parts)) ok = Visit(entry, parts);
+    for (const Item& item : items) {
+      parts.push_back(item.name);
+      if (!m_excludes.ExcludesLast(parts)) {
+        ok = Storable(item.entry.path(), item.name, item.decodable) && Visit(item.entry, parts);
+      }
       parts.pop_back();
       if (!ok) break;
     }
@@ -149,12 +207,25 @@ class Walker {
     FromFsPath(path, file.fullPath);
     if (!m_seen.insert(file.fullPath).second) return true;
     file.storedName = JoinWithBackslashes(parts);
+    // Two entries under one stored name never reach a package. Where the
+    // file system ignores case, one file reached again under a name equal
+    // apart from case is packed once, told by its identity as the
+    // destination is; two files whose names differ only in case are both
+    // packed, with a warning. (Elsewhere such names may be hard links to one
+    // file, each of which is packed.)
+    std::vector<size_t>& alike = m_byFoldedName[FoldCase(file.storedName)];
+    for (const size_t earlier : alike) {
+      const GatheredFile& other = m_out.files[earlier];
+      if (other.storedName == file.storedName) return true;
+      if (kFoldCaseInPaths && IdentityOfPath(other.fullPath) == IdentityOfPath(file.fullPath)) return true;
+    }
     if (m_request.measure) {
       std::error_code error;
       const uintmax_t size = fs::file_size(path, error);
       if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(path) + ": " + error.message());
       file.size = static_cast<int64_t>(size);
     }
+    alike.push_back(m_out.files.size());
     m_out.files.push_back(std::move(file));
     return true;
   }
@@ -163,8 +234,9 @@ class Walker {
   GatherResult& m_out;
   ExcludeList m_excludes;
   fs::path m_root;
-  std::vector<fs::path> m_ancestors;
+  std::vector<FolderKey> m_ancestors;
   std::unordered_set<std::u16string> m_seen;
+  std::unordered_map<std::u16string, std::vector<size_t>> m_byFoldedName;
 };
 
 }  // namespace

@@ -20,7 +20,13 @@ bool HasSeparator(const std::u16string& text) {
 
 }  // namespace
 
-bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool foldCase) {
+namespace {
+
+// textSeparates: whether a character of the text separates parts. In a
+// relative path only '/' does, so a part holding a backslash (a Linux name)
+// is matched as the characters it has; in a single name nothing does.
+template <typename TextSeparates>
+bool Matches(const std::u16string& pattern, const std::u16string& text, bool foldCase, TextSeparates textSeparates) {
   // match[j]: pattern[0, i) matches text[0, j). One row per pattern position
   // keeps it linear in memory and free of backtracking blow-ups.
   const size_t n = text.size();
@@ -35,7 +41,7 @@ bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool
       for (size_t j = 0; j <= n; ++j) {
         if (match[j]) {
           next[j] = 1;
-        } else if (j > 0 && next[j - 1] && (doubleStar || !IsSeparator(text[j - 1]))) {
+        } else if (j > 0 && next[j - 1] && (doubleStar || !textSeparates(text[j - 1]))) {
           next[j] = 1;
         }
       }
@@ -43,7 +49,7 @@ bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool
       // "**/" also stands for no folder at all: "**/x" matches a top-level x.
       if (doubleStar && i < pattern.size() && IsSeparator(pattern[i])) {
         std::vector<char> after(n + 1, 0);
-        for (size_t j = 1; j <= n; ++j) after[j] = next[j - 1] && IsSeparator(text[j - 1]);
+        for (size_t j = 1; j <= n; ++j) after[j] = next[j - 1] && textSeparates(text[j - 1]);
         for (size_t j = 0; j <= n; ++j) after[j] = after[j] || match[j];
         next.swap(after);
         ++i;
@@ -54,9 +60,9 @@ bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool
         const char16_t t = text[j - 1];
         bool same;
         if (p == u'?') {
-          same = !IsSeparator(t);
+          same = !textSeparates(t);
         } else if (IsSeparator(p)) {
-          same = IsSeparator(t);
+          same = textSeparates(t);
         } else {
           same = foldCase ? FoldCase(p) == FoldCase(t) : p == t;
         }
@@ -69,6 +75,16 @@ bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool
   return match[n] != 0;
 }
 
+}  // namespace
+
+bool GlobMatches(const std::u16string& pattern, const std::u16string& path, bool foldCase) {
+  return Matches(pattern, path, foldCase, [](char16_t c) { return c == u'/'; });
+}
+
+bool GlobMatchesName(const std::u16string& pattern, const std::u16string& name, bool foldCase) {
+  return Matches(pattern, name, foldCase, [](char16_t) { return false; });
+}
+
 ExcludeList::ExcludeList(std::vector<std::u16string> patterns, bool foldCase)
     : m_patterns(std::move(patterns)), m_foldCase(foldCase) {}
 
@@ -77,7 +93,9 @@ bool ExcludeList::ExcludesLast(const std::vector<std::u16string>& parts) const {
   std::u16string path;
   for (size_t k = 0; k < parts.size(); ++k) path += (k ? u"/" : u"") + parts[k];
   for (const std::u16string& pattern : m_patterns) {
-    if (GlobMatches(pattern, HasSeparator(pattern) ? path : parts.back(), m_foldCase)) return true;
+    const bool matches = HasSeparator(pattern) ? GlobMatches(pattern, path, m_foldCase)
+                                               : GlobMatchesName(pattern, parts.back(), m_foldCase);
+    if (matches) return true;
   }
   return false;
 }

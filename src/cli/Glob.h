@@ -1,6 +1,8 @@
 #pragma once
 // --exclude patterns. '*' matches within one path part, '**' across parts,
-// '?' one character other than a separator; '/' and '\\' both separate parts.
+// '?' one character other than a separator; in a pattern '/' and '\\' both
+// separate parts. Names that are not UTF-8 are matched on their bytes, each
+// kept as one character (see FromFsPath).
 // A pattern without a separator is tried on every part's own name (so "*.tmp"
 // or "cache" drop a file or a whole folder anywhere); one with a separator on
 // the path relative to the root.
@@ -9,7 +11,11 @@
 
 namespace tarnwick {
 
-bool GlobMatches(const std::u16string& pattern, const std::u16string& text, bool foldCase);
+// path: parts joined with '/'; a backslash within a part is a character of
+// its name there, as it is on Linux.
+bool GlobMatches(const std::u16string& pattern, const std::u16string& path, bool foldCase);
+// One name, every character of which is its own: "*.tmp" matches "a\\b.tmp".
+bool GlobMatchesName(const std::u16string& pattern, const std::u16string& name, bool foldCase);
 
 class ExcludeList {
  public:

@@ -5,6 +5,7 @@
 
 #include "cli/CaseFold.h"
 #include "cli/Commands.h"
+#include "cli/ExtractName.h"
 #include "cli/Gather.h"
 #include "cli/PathText.h"
 #include "cli/Password.h"
@@ -29,19 +30,26 @@ constexpr size_t kLongestName = 259;
 bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths, std::string& error) {
   std::ifstream in(ToFsPath(path), std::ios::binary);
   if (!in) {
-    error = "cannot read the list file " + Utf16ToUtf8(path);
+    error = "cannot read the list file " + ShowText(path);
     return false;
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   size_t start = 0;
-  while (start < text.size()) {
+  for (size_t number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') paths.push_back(Utf8ToUtf16(line));
     start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::u16string decoded;
+    if (!Utf8ToUtf16Strict(line, decoded)) {
+      error = "line " + std::to_string(number) + " of the list file " + ShowText(path) + ", " +
+              ShowText(Utf8ToUtf16KeepingBytes(line)) + ", is not valid UTF-8";
+      return false;
+    }
+    paths.push_back(std::move(decoded));
   }
   return true;
 }
@@ -55,6 +63,11 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     if (name.size() > kLongestName) {
       problems.push_back("the name " + Utf16ToUtf8(name) + " is " + std::to_string(name.size()) +
                          " units long, more than 259");
+    }
+    // What pack takes silently, extract takes too: one rule for both.
+    const ExtractName extractable = CheckExtractName(name);
+    if (!extractable.refusal.empty()) {
+      problems.push_back("extract would refuse the name " + ShowText(name) + ": " + extractable.refusal);
     }
     const auto [at, added] = folded.emplace(FoldCase(name), i);
     if (!added) {
@@ -177,6 +190,14 @@ ExitCode RunPack(const CliArgs& args, Console& console) {
   }
 
   g_packKey = MakePackKey(password);
+  // Only the key's low byte scrambles: when it is 0 the bytes go in as they are.
+  if ((g_packKey & 0xFF) == 0) {
+    console.Err(password.empty()
+                    ? "tarnwick-cli: warning: the password is empty, so the key is 0 and the data is stored "
+                      "unscrambled\n"
+                    : "tarnwick-cli: warning: this password's key ends in a 0 byte, so the data is stored "
+                      "unscrambled\n");
+  }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
   const PackOutcome outcome = PackToFile(table, destination, showProgress ? &progress : nullptr);

@@ -1,12 +1,60 @@
 #include "cli/PathText.h"
 
+#include <cstdio>
+
 #include "platform/Text.h"
 
 namespace tarnwick {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+bool IsWellFormedText(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ShowText(const std::u16string& text) {
+  std::string shown;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const bool pair = i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]);
+    if (i < text.size() && (pair || (!IsHighSurrogate(text[i]) && !IsLowSurrogate(text[i])))) {
+      if (pair) ++i;
+      continue;
+    }
+    shown += Utf16ToUtf8(text.substr(start, i - start));
+    if (i == text.size()) break;
+    char escape[8];
+#ifndef _WIN32
+    if (text[i] >= 0xDC80 && text[i] <= 0xDCFF) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(text[i] - 0xDC00));
+    } else
+#endif
+    {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(text[i]));
+    }
+    shown += escape;
+    start = i + 1;
+  }
+  return shown;
+}
+
 #ifdef _WIN32
+const char* const kArgumentEncoding = "UTF-16";
+
 fs::path ToFsPath(const std::u16string& text) { return fs::path(std::wstring(text.begin(), text.end())); }
 
 bool FromFsPath(const fs::path& path, std::u16string& text) {
@@ -17,17 +65,19 @@ bool FromFsPath(const fs::path& path, std::u16string& text) {
 
 std::string ShowPath(const fs::path& path) {
   const std::wstring& wide = path.native();
-  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+  return ShowText(std::u16string(wide.begin(), wide.end()));
 }
 #else
+const char* const kArgumentEncoding = "UTF-8";
+
 fs::path ToFsPath(const std::u16string& text) { return fs::path(Utf16ToUtf8(text)); }
 
 bool FromFsPath(const fs::path& path, std::u16string& text) {
-  text = Utf8ToUtf16(path.native());
-  return Utf16ToUtf8(text) == path.native();
+  text = Utf8ToUtf16KeepingBytes(path.native());
+  return IsWellFormedText(text);
 }
 
-std::string ShowPath(const fs::path& path) { return Utf16ToUtf8(Utf8ToUtf16(path.native())); }
+std::string ShowPath(const fs::path& path) { return ShowText(Utf8ToUtf16KeepingBytes(path.native())); }
 #endif
 
 fs::path AbsoluteLexical(const fs::path& path) {

@@ -6,10 +6,22 @@
 namespace tarnwick {
 
 std::filesystem::path ToFsPath(const std::u16string& text);
-// False when a name on disk has no UTF-16 form (a Linux name that is not UTF-8).
+// False when a name on disk has no UTF-16 form (a Linux name that is not
+// UTF-8); text then keeps each such byte as U+DC00 + byte, which exclusion
+// patterns can still match and messages still show.
 bool FromFsPath(const std::filesystem::path& path, std::u16string& text);
-// For messages: never fails, replaces what has no UTF-8 form.
+// For messages: never fails; bytes that are not UTF-8 show as \xNN.
 std::string ShowPath(const std::filesystem::path& path);
+// For messages about text that may not be well formed: bytes kept by
+// FromFsPath or by the argument decoding show as \xNN, other lone surrogates
+// as \uXXXX.
+std::string ShowText(const std::u16string& text);
+
+// False when text holds a lone surrogate: an argument whose bytes were not
+// UTF-8, or a Windows argument that is not UTF-16.
+bool IsWellFormedText(const std::u16string& text);
+// What arguments arrive as, for the message refusing one.
+extern const char* const kArgumentEncoding;
 
 // The path made absolute against the current folder, "." and ".." resolved
 // in the text alone, without a trailing separator except on a root.

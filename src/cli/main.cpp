@@ -16,9 +16,12 @@ int wmain(int argc, wchar_t** argv) {
   return tarnwick::RunCli(args, *console);
 }
 #else
+// Bytes that are not UTF-8 are kept, so that the parser can refuse the
+// argument holding them by its role, and an --exclude pattern can still match
+// a name that is not UTF-8.
 int main(int argc, char** argv) {
   std::vector<std::u16string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(tarnwick::Utf8ToUtf16(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(tarnwick::Utf8ToUtf16KeepingBytes(argv[i]));
   tarnwick::RemoveFilesOnInterrupt();
   auto console = tarnwick::MakeSystemConsole();
   return tarnwick::RunCli(args, *console);

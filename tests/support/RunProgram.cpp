@@ -105,10 +105,17 @@ fs::path ThisProgramFolder() {
 
 ProgramRun RunProgram(const fs::path& program, const std::vector<std::u16string>& args, const std::string& input,
                       const fs::path& workFolder) {
+  std::vector<std::string> bytes;
+  for (const std::u16string& arg : args) bytes.push_back(ToPath(arg).string());
+  return RunProgramWithBytes(program, bytes, input, workFolder);
+}
+
+ProgramRun RunProgramWithBytes(const fs::path& program, const std::vector<std::string>& args,
+                               const std::string& input, const fs::path& workFolder) {
   TempDir streams;
   std::ofstream(streams.Path() / "in", std::ios::binary) << input;
   std::vector<std::string> argStrings{program.string()};
-  for (const std::u16string& arg : args) argStrings.push_back(ToPath(arg).string());
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);

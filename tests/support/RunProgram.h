@@ -16,6 +16,13 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::u16string>& args,
                       const std::string& input, const std::filesystem::path& workFolder);
 
+#ifndef _WIN32
+// The same with arguments as the bytes a POSIX program receives, which need
+// not be UTF-8.
+ProgramRun RunProgramWithBytes(const std::filesystem::path& program, const std::vector<std::string>& args,
+                               const std::string& input, const std::filesystem::path& workFolder);
+#endif
+
 // The folder of the running test program, to find programs built beside it.
 std::filesystem::path ThisProgramFolder();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliArgs.h"
+#include "platform/Text.h"
 
 namespace tarnwick {
 namespace {
@@ -61,6 +62,53 @@ TEST(CliArgs, MistakesAreRefusedWithAReason) {
     EXPECT_FALSE(ParseCliArgs(c.args, args, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+}
+
+// An argument whose bytes are not UTF-8 arrives with each such byte kept as
+// a lone surrogate; decoded with substitutes it would name another file.
+TEST(CliArgs, ArgumentsThatAreNotTextAreRefusedByRole) {
+  const std::u16string bad = Utf8ToUtf16KeepingBytes("x\xC0\xAF" "y");
+  const std::u16string notUtf16 = {u'x', 0xD800, u'y'};
+  const struct {
+    std::vector<std::u16string> args;
+    const char* says;
+  } cases[] = {
+      {{u"pack", u"game", u"-o", bad}, "the output -o"},
+      {{u"pack", u"game", u"--output=" + bad}, "the output -o"},
+      {{u"pack", bad, u"-o", u"x.pak"}, "the root"},
+      {{u"pack", u"game", u"-o", u"x.pak", u"ui", bad}, "the path"},
+      {{u"pack", u"game", u"-o", u"x.pak", u"--", bad}, "the path"},
+      {{u"pack", u"game", u"-o", u"x.pak", u"@" + bad}, "the list file"},
+      {{u"list", bad}, "the package"},
+      {{u"verify", bad}, "the package"},
+      {{u"extract", bad, u"-C", u"out"}, "the package"},
+      {{u"extract", u"a.pak", u"-C", bad}, "the folder -C"},
+      {{u"extract", u"a.pak", u"--directory", bad}, "the folder -C"},
+      {{u"extract", u"a.pak", u"-C", u"out", u"ok", bad}, "the name"},
+      {{u"pack", u"game", u"-o", notUtf16}, "the output -o"},
+  };
+  for (const auto& c : cases) {
+    CliArgs args;
+    std::string error;
+    EXPECT_FALSE(ParseCliArgs(c.args, args, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find("is not valid"), std::string::npos) << error;
+  }
+#ifndef _WIN32
+  CliArgs args;
+  std::string error;
+  EXPECT_FALSE(ParseCliArgs({u"pack", u"game", u"-o", bad}, args, error));
+  EXPECT_EQ(error, "the output -o x\\xC0\\xAFy is not valid UTF-8");
+#endif
+}
+
+TEST(CliArgs, ExcludePatternsMayHoldBytesThatAreNotUtf8) {
+  // They are matched against names on disk byte for byte.
+  const std::u16string pattern = Utf8ToUtf16KeepingBytes("\xFF*");
+  CliArgs args;
+  std::string error;
+  ASSERT_TRUE(ParseCliArgs({u"pack", u"game", u"-o", u"x.pak", u"--exclude", pattern}, args, error)) << error;
+  EXPECT_EQ(args.excludes, std::vector<std::u16string>{pattern});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "cli/Gather.h"
 #include "cli/Glob.h"
+#include "cli/PathText.h"
+#include "platform/Text.h"
 #include "support/TempDir.h"
 
 #ifndef _WIN32
@@ -36,6 +38,10 @@ TEST(Glob, PatternsMatchWithinAndAcrossParts) {
     EXPECT_EQ(GlobMatches(c.pattern, c.text, false), c.matches)
         << std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
   }
+  // Within a name every character is its own, a Linux backslash included.
+  EXPECT_TRUE(GlobMatchesName(u"*.tmp", u"a\\b.tmp", false));
+  EXPECT_TRUE(GlobMatchesName(u"a?b", u"a\\b", false));
+  EXPECT_TRUE(GlobMatches(u"ui/*.psd", u"ui/a\\b.psd", false));
   EXPECT_FALSE(GlobMatches(u"*.TMP", u"a.tmp", false));
   EXPECT_TRUE(GlobMatches(u"*.TMP", u"a.tmp", true));
 }
@@ -141,6 +147,67 @@ TEST(GatherLimit, MoreThan9999FilesIsAnErrorNamingTheCount) {
 #endif
 
 #ifndef _WIN32
+// Names that cannot become stored names as they are: not UTF-8, or holding
+// the backslash that separates the folders of a stored name ("a\\b" and
+// "a/b" would both be stored as a\\b). Each stops a pack, naming the file,
+// unless an exclusion drops it first; exclusions match the raw bytes.
+TEST_F(GatherFixture, UnstorableNamesStopThePackUnlessExcluded) {
+  const struct {
+    const char* name;  // made below the root, as bytes
+    std::vector<std::u16string> excludes;
+    std::vector<std::u16string> given;
+    const char* says;  // empty when the pack goes on
+  } cases[] = {
+      {"bad\xFF\xC0\xAF.tmp", {}, {}, "bad\\xFF\\xC0\\xAF.tmp is not UTF-8"},
+      {"bad\xFF\xC0\xAF.tmp", {u"*.tmp"}, {}, ""},
+      {"bad\xFF\xC0\xAF.tmp", {Utf8ToUtf16KeepingBytes("bad\xFF*")}, {}, ""},
+      {"bad\xFF\xC0\xAF.tmp", {Utf8ToUtf16KeepingBytes("bad?\xC0*")}, {}, ""},
+      {"bad\xFF\xC0\xAF.tmp", {u"bad/*"}, {}, "is not UTF-8"},
+      {"c/\xFE", {}, {u"c"}, "c/\\xFE is not UTF-8"},
+      {"c/\xFE", {Utf8ToUtf16KeepingBytes("\xFE")}, {u"c"}, ""},
+      {"\xFE\xFE/inner.txt", {}, {}, "is not UTF-8"},
+      {"\xFE\xFE/inner.txt", {Utf8ToUtf16KeepingBytes("\xFE\xFE")}, {}, ""},
+      {"a\\b", {}, {}, "a\\b holds a backslash"},
+      {"a\\b", {}, {u"a\\b"}, "a\\b holds a backslash"},
+      {"a\\b", {u"a?b"}, {}, ""},
+      {"a\\b", {u"*\\*"}, {}, "holds a backslash"},
+      {"c/x\\y.tmp", {u"*.tmp"}, {}, ""},
+      {"c/x\\y.tmp", {u"c/*"}, {u"c"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path made = root / fs::path(c.name);
+    fs::create_directories(made.parent_path());
+    std::ofstream(made) << "x";
+    const GatherResult result = Run(c.given, c.excludes);
+    if (*c.says) {
+      EXPECT_EQ(result.code, kExitBadInput);
+      EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+      EXPECT_TRUE(result.files.empty());
+    } else {
+      EXPECT_EQ(result.code, kExitOk) << result.error;
+      for (const GatheredFile& file : result.files) {
+        EXPECT_TRUE(IsWellFormedText(file.storedName));
+      }
+    }
+    fs::remove(made);
+    if (made.parent_path() != root && fs::is_empty(made.parent_path())) fs::remove(made.parent_path());
+  }
+
+  // With a\\b excluded, a/b is the only entry under that name.
+  dir.Write(u"root/a/b", "real");
+  std::ofstream(root / "a\\b") << "lookalike";
+  const GatherResult result = Run({}, {u"a?b"});
+  ASSERT_EQ(result.code, kExitOk) << result.error;
+  const std::vector<std::u16string> names = Names(result);
+  EXPECT_EQ(std::count(names.begin(), names.end(), u"a\\b"), 1);
+  for (const GatheredFile& file : result.files) {
+    if (file.storedName == u"a\\b") {
+      EXPECT_EQ(file.fullPath, test::FromPath(root / "a" / "b"));
+    }
+  }
+}
+
 TEST_F(GatherFixture, LinkLoopsAndSpecialFilesAreErrors) {
   fs::create_directory_symlink(root / "a", root / "a" / "m" / "loop");
   GatherResult result = Run();

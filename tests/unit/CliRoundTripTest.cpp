@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/Commands.h"
+#include "cli/ExtractName.h"
 #include "cli/JsonText.h"
 #include "pack/PackFormat.h"
 #include "platform/Text.h"
@@ -226,6 +227,97 @@ TEST_F(CliFixture, NamesEqualApartFromCaseAreAProblem) {
 }
 #endif
 
+#ifndef _WIN32
+// What pack takes, extract takes too: a name extract would refuse is a
+// problem of a dry run and a warning of a real pack, judged by extract's own
+// rule. (Windows cannot make these names at all.)
+TEST_F(CliFixture, NamesExtractWouldRefuseAreProblemsAndWarnings) {
+  for (const char* made : {"nul.txt", "COM1", "Con/x.txt", "a:b", "q?.txt", "star*", "quote\"", "lt<", "gt>",
+                           "pipe|", "ctl\x01", "trail.", "space ", "dir./f.txt", "dev/AUX .log"}) {
+    SCOPED_TRACE(made);
+    test::TempDir work;
+    root = work.Path() / "root";
+    work.Write(u"root/fine.txt", "fine");
+    work.Write(Utf8ToUtf16(std::string("root/") + made), "odd");
+    std::u16string stored = Utf8ToUtf16(made);
+    for (char16_t& c : stored) {
+      if (c == u'/') c = u'\\';
+    }
+    const std::string refusal = CheckExtractName(stored).refusal;
+    ASSERT_NE(refusal, "");
+    const std::string problem = "extract would refuse the name " + Utf16ToUtf8(stored) + ": " + refusal + "\n";
+
+    const fs::path pak = work.Path() / "odd.pak";
+    EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
+    EXPECT_NE(console.err.find("problem: " + problem), std::string::npos) << console.err;
+    EXPECT_EQ(Pack(pak), 0) << console.err;
+    EXPECT_NE(console.err.find("warning: " + problem), std::string::npos) << console.err;
+    EXPECT_EQ(test::ParsePackage(ReadAll(pak)).records.size(), 2u);
+  }
+}
+
+// On Linux "a\\b" and "a/b" would both be stored as a\\b: the pack stops
+// before writing anything, unless the odd name is excluded.
+TEST_F(CliFixture, TwoFilesNeverShareAStoredName) {
+  dir.Write(u"root/a/b", "folder file");
+  std::ofstream(root / "a\\b") << "backslash file";
+  const fs::path pak = dir.Path() / "dup.pak";
+  EXPECT_EQ(Pack(pak), 1);
+  EXPECT_NE(console.err.find("a\\b holds a backslash"), std::string::npos) << console.err;
+  EXPECT_FALSE(fs::exists(pak));
+  EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
+
+  ASSERT_EQ(Pack(pak, {u"--exclude", u"a?b"}), 0) << console.err;
+  const test::ReadPackage read = test::ParsePackage(ReadAll(pak));
+  ASSERT_EQ(read.records.size(), 1u);
+  EXPECT_EQ(read.records[0].name, u"a\\b");
+  EXPECT_EQ(read.records[0].data, test::Bytes("folder file"));
+}
+
+TEST_F(CliFixture, ListFileLinesThatAreNotUtf8AreErrorsNamingTheLine) {
+  dir.Write(u"root/b/c.txt", "c");
+  dir.Write(u"root/d.txt", "d");
+  const fs::path pak = dir.Path() / "l.pak";
+  // Decoded with substitutes, "b\xC0\xAFc.txt" became b/c.txt: another file.
+  for (const char* line : {"b\xC0\xAF" "c.txt", "d.txt\xFF", "b\xED\xA0\x80", "\xE0\x80\xAF" "d.txt"}) {
+    std::ofstream(dir.Path() / "list.txt", std::ios::binary) << "# first\nd.txt\n" << line << "\r\n";
+    EXPECT_EQ(Pack(pak, {u"@" + FromPath(dir.Path() / "list.txt")}), 1);
+    EXPECT_NE(console.err.find("line 3 of the list file"), std::string::npos) << console.err;
+    EXPECT_NE(console.err.find("is not valid UTF-8"), std::string::npos) << console.err;
+    EXPECT_FALSE(fs::exists(pak));
+  }
+}
+#endif
+
+// Only the key's low byte scrambles; when it is 0 the data goes in as it is.
+TEST_F(CliFixture, APasswordThatLeavesTheDataUnscrambledIsReported) {
+  dir.Write(u"root/a.txt", "plain");
+  const fs::path pak = dir.Path() / "k.pak";
+  const struct {
+    const char* line;
+    const char* says;  // empty: no warning
+  } cases[] = {
+      {"", "the password is empty, so the key is 0 and the data is stored unscrambled"},
+      {"\xC4\x80", "key ends in a 0 byte, so the data is stored unscrambled"},  // U+0100: key 256
+      {"pw", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin"}, c.line), 0) << console.err;
+    const int32_t key = MakePackKey(Utf8ToUtf16(c.line));
+    EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, key);
+    if (*c.says) {
+      EXPECT_NE(console.err.find("warning: "), std::string::npos);
+      EXPECT_NE(console.err.find(c.says), std::string::npos) << console.err;
+      EXPECT_EQ(key & 0xFF, 0);
+      const std::vector<uint8_t> bytes = ReadAll(pak);
+      EXPECT_EQ(std::string(bytes.end() - 5, bytes.end()), "plain") << "stored as it is";
+    } else {
+      EXPECT_EQ(console.err.find("unscrambled"), std::string::npos) << console.err;
+    }
+  }
+}
+
 TEST_F(CliFixture, ListFilesAndBadDestinations) {
   dir.Write(u"root/a.txt", "a");
   dir.Write(u"root/b/c.txt", "c");
@@ -285,6 +377,44 @@ TEST_F(BuiltCli, PackListVerifyExtractWithRelativePathsAndExitCodes) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("exit codes"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Bytes that are not UTF-8 in an argument: decoded with substitutes,
+// "out\xC0\xAF.pak" was out/.pak and "-C x\xC0\xAF" wrote into x/.
+TEST_F(BuiltCli, ArgumentsThatAreNotUtf8AreRefusedNamingThem) {
+  dir.Write(u"root/a.txt", "alpha");
+  fs::create_directories(dir.Path() / "out");
+  ASSERT_EQ(Run({u"pack", u"root", u"-o", u"ok.pak", u"--password-stdin"}, "pw\n").exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"pack", "root", "-o", "out\xC0\xAF.pak", "--password-stdin"}, "the output -o out\\xC0\\xAF.pak"},
+      {{"pack", "root\xC0\xAF", "-o", "x.pak", "--password-stdin"}, "the root root\\xC0\\xAF"},
+      {{"pack", "root", "-o", "x.pak", "a.txt\xFF", "--password-stdin"}, "the path a.txt\\xFF"},
+      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path \\xE0\\x80\\xAFa.txt"},
+      {{"extract", "ok.pak", "-C", "out\xC0\xAF"}, "the folder -C out\\xC0\\xAF"},
+      {{"extract", "ok.pak", "-C", "out", "a.txt\xED\xA0\x80"}, "the name a.txt\\xED\\xA0\\x80"},
+      {{"list", "ok.pak\xC0\xAF"}, "the package ok.pak\\xC0\\xAF"},
+  };
+  for (const auto& c : cases) {
+    const test::ProgramRun run = test::RunProgramWithBytes(program, c.args, "pw\n", dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(c.says) + " is not valid UTF-8"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "out")) << "nothing written under another name";
+  EXPECT_FALSE(fs::exists(dir.Path() / "x.pak"));
+
+  // An exclusion may name a file by its bytes.
+  std::ofstream(root / "b\xFF.tmp") << "odd";
+  EXPECT_EQ(Run({u"pack", u"root", u"-o", u"y.pak", u"--password-stdin"}, "pw\n").exitCode, 1);
+  const test::ProgramRun run =
+      test::RunProgramWithBytes(program, {"pack", "root", "-o", "y.pak", "--exclude", "b\xFF*", "--password-stdin"},
+                                "pw\n", dir.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test::ParsePackage(ReadAll(dir.Path() / "y.pak")).records.size(), 1u);
+}
+#endif
 #endif
 
 }  // namespace
