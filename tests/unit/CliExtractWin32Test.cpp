@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 using test::ExtractFixture;
 using test::Tree;
 
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // Wine's name for a folder that exists, as its Unix path.
@@ -33,12 +31,16 @@ std::string UnixPath(const fs::path& path) {
   return text;
 }
 
-// A link to a folder at link: a Unix symbolic link under Wine, which Wine
-// shows as a reparse point, and a directory symbolic link on Windows. A
-// relative target is kept relative.
+// A link to an existing folder at link: a Unix symbolic link under Wine,
+// which Wine shows as a reparse point, and a directory symbolic link on
+// Windows. A relative target is kept relative.
 bool MakeFolderLink(const fs::path& link, const fs::path& target) {
   if (!UnderWine()) {
-    return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2) != 0;
+    // Vista and later; directory link, allowed without elevation where the system lets it.
+    using MakeLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    const auto make = reinterpret_cast<MakeLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+    return make && make(link.c_str(), target.c_str(), 0x1 | 0x2) != 0;
   }
   const std::string folder = UnixPath(link.parent_path());
   std::string to = target.is_absolute() ? UnixPath(target.parent_path()) + "/" + target.filename().string()
@@ -53,18 +55,49 @@ bool MakeFolderLink(const fs::path& link, const fs::path& target) {
                       &process)) {
     return false;
   }
-  WaitForSingleObject(process.hProcess, 10000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES || !fs::exists(target);
+  // Wine does not wait for a Unix program: wait for the link to show.
+  for (int wait = 0; wait < 100; ++wait) {
+    if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Removes a link made by MakeFolderLink, never what it leads to.
+void RemoveFolderLink(const fs::path& link) {
+  if (!UnderWine()) {
+    RemoveDirectoryW(link.c_str());
+    return;
+  }
+  const std::string folder = UnixPath(link.parent_path());
+  if (folder.empty()) return;
+  std::wstring command = L"rm -f " + fs::path(folder + "/" + link.filename().string()).wstring();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\rm", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int wait = 0; wait < 100 && GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++wait) Sleep(50);
 }
 
 struct LinkFixture : ExtractFixture {
   fs::path elsewhere = dir.Path() / "elsewhere";
+  std::vector<fs::path> links;
   void SetUp() override { fs::create_directories(elsewhere); }
+  // Removing the folder would follow the links on Windows.
+  void TearDown() override {
+    for (const fs::path& link : links) RemoveFolderLink(link);
+  }
   void Link(const fs::path& at, const fs::path& target) {
     fs::create_directories(at.parent_path());
     if (!MakeFolderLink(at, target)) GTEST_SKIP() << "cannot make a link here";
+    links.push_back(at);
   }
 };
 
@@ -74,20 +107,20 @@ struct LinkFixture : ExtractFixture {
 TEST_F(LinkFixture, LinksInTheFolderAreRefusedBeforeAnyWrite) {
   const struct {
     const char* link;
-    fs::path target;
+    const char* target;  // empty: a folder outside DIR
     std::u16string entry;
   } cases[] = {
-      {"sub", elsewhere, u"sub\\pwn.txt"},      {"sub", elsewhere, u"SUB\\pwn.txt"},
-      {"sub", elsewhere, u"sub\\victim"},       {"a\\b", elsewhere, u"a\\b\\pwn.txt"},
-      {"up", "..", u"up\\pwn.txt"},             {"deep", elsewhere, u"Deep\\x\\y\\pwn.txt"},
+      {"sub", "", u"sub\\pwn.txt"},      {"sub", "", u"SUB\\pwn.txt"}, {"sub", "", u"sub\\victim"},
+      {"a\\b", "", u"a\\b\\pwn.txt"}, {"up", "..", u"up\\pwn.txt"},  {"deep", "", u"Deep\\x\\y\\pwn.txt"},
   };
+  int round = 0;
   for (const auto& c : cases) {
     for (const bool force : {false, true}) {
-      fs::remove_all(out);
-      fs::remove_all(elsewhere);
+      out = dir.Path() / ("out" + std::to_string(++round));
+      elsewhere = dir.Path() / ("elsewhere" + std::to_string(round));
       fs::create_directories(elsewhere);
       WriteText(elsewhere / "victim", "keep");
-      Link(out / c.link, c.target);
+      Link(out / c.link, *c.target ? fs::path(c.target) : elsewhere);
       if (HasFatalFailure() || IsSkipped()) return;
       WritePackage({{u"first.txt", "first"}, {c.entry, "escaped"}});
       const std::set<fs::path> before = Tree(elsewhere);
@@ -105,8 +138,10 @@ TEST_F(LinkFixture, LinksInTheFolderAreRefusedBeforeAnyWrite) {
 // Windows call, so there it is met only when its folder is made; on Windows
 // it is seen with the other checks.
 TEST_F(LinkFixture, ADanglingLinkOnThePathIsRefused) {
+  fs::create_directories(dir.Path() / "nothing");
   Link(out / "gone", dir.Path() / "nothing");
   if (HasFatalFailure() || IsSkipped()) return;
+  fs::remove(dir.Path() / "nothing");
   WritePackage({{u"first.txt", "first"}, {u"gone\\pwn.txt", "escaped"}});
   EXPECT_EQ(Extract({u"--force"}), 1);
   EXPECT_NE(console.err.find("is a link"), std::string::npos) << console.err;
@@ -125,6 +160,7 @@ TEST_F(LinkFixture, ALinkMadeDuringExtractionIsRefused) {
     if (name != u"sub\\b.txt") return;
     fs::rename(out / "sub", out / "moved");
     linked = MakeFolderLink(out / "sub", elsewhere);
+    if (linked) links.push_back(out / "sub");
   });
   const int code = Extract();
   if (!linked) GTEST_SKIP() << "cannot make a link here";
