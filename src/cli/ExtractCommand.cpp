@@ -125,7 +125,11 @@ class Extraction {
     }
     m_limits = LimitsForFolder(m_folderText);
     m_package = IdentityOfStream(m_source.Stream());
-    m_top.OpenTop(m_folderText, false);
+    const FolderOutcome top = m_top.OpenTop(m_folderText, false);
+    if (top != FolderOutcome::Opened && top != FolderOutcome::Missing) {
+      m_refusals.push_back("cannot look into " + ShowPath(m_folder) + ": " + m_top.Error());
+      return;
+    }
     std::map<std::u16string, const pak::Entry*, LandingOrder> files;
     std::map<std::u16string, const pak::Entry*, LandingOrder> folders;
     for (const pak::Entry* entry : chosen) {
