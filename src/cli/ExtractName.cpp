@@ -46,7 +46,24 @@ bool HasLoneSurrogate(const std::u16string& text) {
   return false;
 }
 
-std::string CheckPart(const std::u16string& part) {
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A base of at most 8 units ending in '~' and digits, and an extension of at
+// most 3: the shape of every short name Windows makes.
+bool LooksLikeShortName(const std::u16string& part) {
+  const size_t dot = part.find(u'.');
+  const std::u16string base = part.substr(0, dot);
+  if (base.size() > 8) return false;
+  if (dot != std::u16string::npos) {
+    const std::u16string extension = part.substr(dot + 1);
+    if (extension.size() > 3 || extension.find(u'.') != std::u16string::npos) return false;
+  }
+  size_t digits = 0;
+  while (digits < base.size() && IsDigit(base[base.size() - 1 - digits])) ++digits;
+  return digits > 0 && digits < base.size() && base[base.size() - 1 - digits] == u'~';
+}
+
+std::string CheckPart(const std::u16string& part, const ExtractNameRules& rules) {
   if (part.empty()) return "it has an empty path part (a doubled or trailing separator)";
   if (part == u"." || part == u"..") return "it has a '.' or '..' path part";
   for (char16_t c : part) {
@@ -57,12 +74,25 @@ std::string CheckPart(const std::u16string& part) {
   }
   if (part.back() == u'.' || part.back() == u' ') return "a path part ends in a dot or space, which Windows drops";
   if (IsDeviceName(part)) return "it names a Windows device";
+  if (rules.refuseShortNames && LooksLikeShortName(part)) {
+    return "a path part looks like a short (8.3) name, which may be another name's second spelling";
+  }
   return {};
 }
 
 }  // namespace
 
-ExtractName CheckExtractName(const std::u16string& name) {
+ExtractNameRules HostExtractNameRules() {
+  ExtractNameRules rules;
+#ifdef _WIN32
+  rules.refuseShortNames = true;
+#endif
+  return rules;
+}
+
+ExtractName CheckExtractName(const std::u16string& name) { return CheckExtractName(name, HostExtractNameRules()); }
+
+ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules) {
   ExtractName result;
   if (name.empty()) {
     result.refusal = "it is empty";
@@ -85,7 +115,7 @@ ExtractName CheckExtractName(const std::u16string& name) {
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
     std::u16string part = name.substr(start, end - start);
-    result.refusal = CheckPart(part);
+    result.refusal = CheckPart(part, rules);
     if (!result.refusal.empty()) {
       result.parts.clear();
       return result;

@@ -12,7 +12,19 @@ struct ExtractName {
   std::vector<std::u16string> parts;  // the folders and the file name, when safe
 };
 
+// Rules that only some systems need.
+struct ExtractNameRules {
+  // Windows reaches a file through its short (8.3) name too, so a part shaped
+  // like one ("PROGRA~1", "DATA~12.BIN") may be another part under a second
+  // spelling.
+  bool refuseShortNames = false;
+};
+
+// The rules of the system this program runs on.
+ExtractNameRules HostExtractNameRules();
+
 // Both '\\' and '/' separate parts, as they do on Windows.
 ExtractName CheckExtractName(const std::u16string& name);
+ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules);
 
 }  // namespace tarnwick

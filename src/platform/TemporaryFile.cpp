@@ -3,7 +3,9 @@
 #include <random>
 
 #include "platform/Files.h"
+#include "platform/HeldFolder.h"
 #include "platform/InterruptCleanup.h"
+#include "platform/Text.h"
 
 namespace tarnwick {
 
@@ -57,6 +59,26 @@ FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function
       return stream;
     }
     if (!taken) return nullptr;  // not a name already in use: the folder takes no new file
+  }
+  return nullptr;
+}
+
+FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
+                        const std::function<std::u16string()>& suffixes, std::u16string& temporaryName) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    const std::u16string suffix = suffixes();
+    std::u16string candidate = finalName + u"." + suffix + u".tmp";
+    // The longest name is in bytes of UTF-8 where the system counts those,
+    // which is never fewer than the units.
+    if (Utf16ToUtf8(candidate).size() > longestName) candidate = u"~" + suffix + u".tmp";
+    InterruptsHeld held;
+    if (FILE* stream = folder.CreateNew(candidate)) {
+      temporaryName = candidate;
+      RemoveOnInterrupt(folder.PathOf(candidate));
+      return stream;
+    }
+    // Not a name already in use: the folder takes no new file.
+    if (folder.Look(candidate).kind == ChildKind::Missing) return nullptr;
   }
   return nullptr;
 }

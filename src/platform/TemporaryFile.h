@@ -7,6 +7,8 @@
 
 namespace tarnwick {
 
+class HeldFolder;
+
 // The part of a temporary name that tells it from others: 8 random hex digits.
 std::u16string RandomTemporarySuffix();
 
@@ -21,5 +23,14 @@ std::u16string RandomTemporarySuffix();
 // no such file or every name tried was taken.
 FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,
                             std::u16string& temporaryPath);
+
+// The same inside a held folder, for extracted files: finalName + "." +
+// suffix + ".tmp", or "~" + suffix + ".tmp" where the name is too long for
+// that. Nothing standing at a name (a link included) is opened or followed.
+// Registered for removal on an interruption like the other, under
+// folder.PathOf(temporaryName). Returns the stream and the temporary file's
+// name in the folder.
+FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
+                        const std::function<std::u16string()>& suffixes, std::u16string& temporaryName);
 
 }  // namespace tarnwick

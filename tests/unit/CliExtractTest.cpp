@@ -2,13 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
-#include "support/FakeConsole.h"
-#include "support/PackBuilder.h"
-#include "support/TempDir.h"
+#include "support/ExtractFixture.h"
 
 namespace tarnwick {
 namespace {
@@ -69,34 +68,29 @@ TEST(ExtractName, SafeNamesSplitIntoParts) {
   }
 }
 
-std::set<fs::path> Tree(const fs::path& root) {
-  std::set<fs::path> all;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) all.insert(entry.path());
-  return all;
+// Windows reaches a file through its short name too; only there is a part of
+// that shape refused.
+TEST(ExtractName, ShortNameShapesAreRefusedUnderWindowsRules) {
+  ExtractNameRules windows;
+  windows.refuseShortNames = true;
+  const struct {
+    std::u16string name;
+    bool shortShape;
+  } cases[] = {
+      {u"PROGRA~1", true},         {u"progra~1\\x.txt", true}, {u"sub\\DATA~12.BIN", true},
+      {u"~1", true},               {u"AB12C~1.TX", true},      {u"report~2023.txt", false},
+      {u"a~b.txt", false},         {u"x~1.long", false},       {u"abc~", false},
+      {u"~", false},               {u"a.b.~1", false},         {u"TOOLONGNA~1", false},
+  };
+  for (const auto& c : cases) {
+    const std::string shown(c.name.begin(), c.name.end());
+    EXPECT_EQ(CheckExtractName(c.name, windows).refusal.empty(), !c.shortShape) << shown;
+    EXPECT_EQ(CheckExtractName(c.name, ExtractNameRules{}).refusal, "") << shown;
+  }
 }
 
-struct ExtractFixture : ::testing::Test {
-  test::TempDir dir;
-  fs::path package = dir.Path() / "in.pak";
-  fs::path out = dir.Path() / "out";
-  test::FakeConsole console;
-
-  void WritePackage(const std::vector<test::BuiltRecord>& records, const fs::path& at) {
-    const std::vector<uint8_t> bytes = BuildPackage(records, 0x1234);
-    std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  }
-  int Extract(std::vector<std::u16string> extra = {}) {
-    std::vector<std::u16string> args = {u"extract", test::FromPath(package), u"-C", test::FromPath(out)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    console = test::FakeConsole();
-    return RunCli(args, console);
-  }
-  std::string Content(const fs::path& path) {
-    const std::vector<uint8_t> bytes = ReadAll(path);
-    return std::string(bytes.begin(), bytes.end());
-  }
-};
+using test::ExtractFixture;
+using test::Tree;
 
 TEST_F(ExtractFixture, WritesUnscrambledFilesInTheirFolders) {
   WritePackage({{u"a.txt", "alpha"}, {u"sub\\deep\\b.bin", std::string("\0\xFF\x34", 3)}, {u"empty", ""}},
@@ -192,25 +186,134 @@ TEST_F(ExtractFixture, DamagedPackageWritesNothing) {
 }
 
 #ifndef _WIN32
-TEST_F(ExtractFixture, LinksAreNotFollowedOutOfTheFolder) {
+// A link in DIR, whatever it leads to, is never followed: every entry that
+// would pass through one is refused before anything is written.
+TEST_F(ExtractFixture, LinksOnThePathAreRefusedBeforeAnyWrite) {
+  const fs::path elsewhere = dir.Path() / "elsewhere";
+  const struct {
+    const char* link;   // below out
+    fs::path target;    // relative targets are taken from the link's folder
+    std::u16string entry;
+  } cases[] = {
+      {"sub", elsewhere, u"sub\\pwn.txt"},
+      {"up", "..", u"up\\pwn.txt"},
+      {"a/b", elsewhere, u"a\\b\\pwn.txt"},
+      {"gone", dir.Path() / "nothing", u"gone\\pwn.txt"},
+      {"loop", "loop", u"loop\\pwn.txt"},
+  };
+  for (const auto& c : cases) {
+    for (const bool force : {false, true}) {
+      fs::remove_all(out);
+      fs::remove_all(elsewhere);
+      fs::create_directories(elsewhere);
+      fs::create_directories((out / c.link).parent_path());
+      fs::create_directory_symlink(c.target, out / c.link);
+      WritePackage({{u"first.txt", "first"}, {c.entry, "escaped"}});
+      const std::set<fs::path> before = Tree(dir.Path());
+      EXPECT_EQ(Extract(force ? std::vector<std::u16string>{u"--force"} : std::vector<std::u16string>{}), 1)
+          << c.link;
+      EXPECT_NE(console.err.find("is a link"), std::string::npos) << console.err;
+      EXPECT_EQ(Tree(dir.Path()), before) << c.link << ": nothing is written, not even the first entry";
+    }
+  }
+}
+
+// At the file's own place a link is refused without --force, dangling or not,
+// and replaced with it, never followed.
+TEST_F(ExtractFixture, ALinkAtTheFilesPlaceNeedsForceAndIsReplaced) {
   const fs::path elsewhere = dir.Path() / "elsewhere";
   fs::create_directories(elsewhere);
-  fs::create_directories(out);
-  fs::create_directory_symlink(elsewhere, out / "link");
-  WritePackage({{u"link\\x.txt", "escaped"}}, package);
-  EXPECT_EQ(Extract({u"--force"}), 1);
-  EXPECT_TRUE(fs::is_empty(elsewhere));
-
-  // A link at the file's own place is replaced, and what it pointed to kept.
-  std::ofstream(elsewhere / "target.txt") << "keep";
-  fs::create_symlink(elsewhere / "target.txt", out / "y.txt");
-  WritePackage({{u"y.txt", "new"}}, package);
-  ASSERT_EQ(Extract({u"--force"}), 0) << console.err;
-  EXPECT_FALSE(fs::is_symlink(out / "y.txt"));
-  EXPECT_EQ(Content(out / "y.txt"), "new");
+  WriteText(elsewhere / "target.txt", "keep");
+  for (const fs::path& target : {elsewhere / "target.txt", elsewhere / "nothing.txt"}) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_symlink(target, out / "y.txt");
+    WritePackage({{u"y.txt", "new"}});
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_TRUE(fs::is_symlink(out / "y.txt"));
+    ASSERT_EQ(Extract({u"--force"}), 0) << console.err;
+    EXPECT_FALSE(fs::is_symlink(out / "y.txt"));
+    EXPECT_EQ(Content(out / "y.txt"), "new");
+  }
   EXPECT_EQ(Content(elsewhere / "target.txt"), "keep");
+  EXPECT_FALSE(fs::exists(elsewhere / "nothing.txt"));
+}
+
+// The same faults arriving between the checks and the writing: another
+// program changes DIR while the package is extracted.
+TEST_F(ExtractFixture, ChangesMadeDuringExtractionAreRefusedNotFollowedOrOverwritten) {
+  const fs::path elsewhere = dir.Path() / "elsewhere";
+  const struct {
+    const char* what;
+    bool force;
+    std::function<void()> change;  // run just before "sub\\b.txt" is written
+    const char* message;
+  } cases[] = {
+      {"a link replaces a folder", false,
+       [&] {
+         fs::rename(out / "sub", out / "moved");
+         fs::create_directory_symlink(elsewhere, out / "sub");
+       },
+       "is a link"},
+      {"a link replaces a folder, with --force", true,
+       [&] {
+         fs::rename(out / "sub", out / "moved");
+         fs::create_directory_symlink(elsewhere, out / "sub");
+       },
+       "is a link"},
+      {"a file takes the name", false, [&] { WriteText(out / "sub" / "b.txt", "theirs"); }, "was taken"},
+      {"a file takes the name, with --force", true,
+       [&] {
+         // Made before the old one goes, so that it cannot reuse its number.
+         WriteText(out / "sub" / "b.new", "theirs");
+         fs::rename(out / "sub" / "b.new", out / "sub" / "b.txt");
+       },
+       "changed since the checks"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(out);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    if (c.force) {
+      fs::create_directories(out / "sub");
+      WriteText(out / "sub" / "b.txt", "old");
+    }
+    WritePackage({{u"sub\\a.txt", "a"}, {u"sub\\b.txt", "b"}, {u"c.txt", "c"}});
+    test::BeforeWriteHook hook([&](const std::u16string& name) {
+      if (name == u"sub\\b.txt") c.change();
+    });
+    EXPECT_EQ(Extract(c.force ? std::vector<std::u16string>{u"--force"} : std::vector<std::u16string>{}), 1)
+        << c.what;
+    EXPECT_NE(console.err.find(c.message), std::string::npos) << c.what << ": " << console.err;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    EXPECT_EQ(Content(out / "c.txt"), "c") << c.what << ": later entries go on";
+    if (fs::exists(out / "sub" / "b.txt") && !fs::is_symlink(out / "sub")) {
+      EXPECT_EQ(Content(out / "sub" / "b.txt"), "theirs") << c.what;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      EXPECT_NE(entry.path().extension(), ".tmp") << c.what << ": no temporary file is left";
+    }
+  }
 }
 #endif
+
+// A name the file system cannot hold is found with the other checks, not
+// after earlier files were written.
+TEST_F(ExtractFixture, NamesTooLongForTheFileSystemAreRefusedBeforeAnyWrite) {
+  const std::vector<std::u16string> tooLong = {
+      std::u16string(256, u'n'),
+      u"sub\\" + std::u16string(256, u'n') + u"\\x.txt",
+#ifndef _WIN32
+      std::u16string(86, u'资'),  // 86 units, 258 bytes of UTF-8
+#endif
+  };
+  for (const std::u16string& name : tooLong) {
+    WritePackage({{u"first.txt", "first"}, {name, "long"}});
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_NE(console.err.find("path part is"), std::string::npos) << console.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
 
 }  // namespace
 }  // namespace tarnwick

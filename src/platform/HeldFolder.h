@@ -1,0 +1,82 @@
+#pragma once
+// Folders held open while files are made below them, so that every name is
+// taken relative to a folder already checked, and a link put in the way
+// (before or while we work) is refused instead of followed.
+//
+// POSIX: a descriptor per folder; children through openat, mkdirat and
+// renameat with O_NOFOLLOW. Windows: a handle per folder opened without
+// FILE_SHARE_DELETE, so that the folder cannot be renamed or replaced while
+// held, and every child checked for a reparse point before it is used.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/Files.h"
+
+namespace tarnwick {
+
+enum class ChildKind { Missing, File, Folder, Link, Other, Unreadable };
+
+struct Child {
+  ChildKind kind = ChildKind::Unreadable;
+  FileIdentity identity;  // of the entry itself, never of what a link leads to
+};
+
+enum class FolderOutcome {
+  Opened,
+  Missing,    // only when not asked to create it
+  Link,       // a symbolic link, junction or other reparse point stands there
+  NotFolder,  // a file or something else stands there
+  Failed,     // the system refused; see error
+};
+
+enum class MoveOutcome { Moved, Taken, Failed };
+
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  ~HeldFolder() { Close(); }
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  // The folder that the user named, links and all, made first when missing.
+  FolderOutcome OpenTop(const std::u16string& path, bool create);
+  // A folder directly inside this one; a link there is refused, not followed.
+  FolderOutcome OpenChild(const std::u16string& name, bool create, HeldFolder& child) const;
+  bool IsOpen() const;
+  void Close();
+
+  // What stands at name, without following a link.
+  Child Look(const std::u16string& name) const;
+  // A new file at name opened for writing in binary mode; null when anything
+  // stands there (a link included) or the file cannot be made.
+  FILE* CreateNew(const std::u16string& name) const;
+  bool Remove(const std::u16string& name) const;
+  // The full path of name in this folder, for what must work without the
+  // handle (removal from an interrupt handler).
+  std::u16string PathOf(const std::u16string& name) const;
+  // Moves from to to inside this folder. Without replace a name already in
+  // use, under any spelling the file system takes as it, gives Taken.
+  MoveOutcome Move(const std::u16string& from, const std::u16string& to, bool replace) const;
+
+  // The system's reason for the last failure of this object, for messages.
+  const std::string& Error() const { return m_error; }
+
+ private:
+  intptr_t m_handle = -1;  // a descriptor, or a HANDLE on Windows
+  std::u16string m_path;   // the folder's full path; on Windows in its "\\?\" form
+  mutable std::string m_error;
+};
+
+// The longest name a part may have, and the longest full path, in the
+// file system that holds path (or would, for a folder not made yet).
+struct NameLimits {
+  size_t part = 255;
+  bool partInUtf8Bytes = false;  // Linux counts bytes of the UTF-8 name
+  size_t path = 0;               // 0: no limit on the whole path
+};
+NameLimits LimitsForFolder(const std::u16string& path);
+
+}  // namespace tarnwick

@@ -1,0 +1,180 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/HeldFolder.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
+
+Child ChildFromStat(const struct stat& st) {
+  Child child;
+  child.identity.known = true;
+  child.identity.volume = static_cast<uint64_t>(st.st_dev);
+  child.identity.index = static_cast<uint64_t>(st.st_ino);
+  if (S_ISLNK(st.st_mode)) {
+    child.kind = ChildKind::Link;
+  } else if (S_ISDIR(st.st_mode)) {
+    child.kind = ChildKind::Folder;
+  } else if (S_ISREG(st.st_mode)) {
+    child.kind = ChildKind::File;
+  } else {
+    child.kind = ChildKind::Other;
+  }
+  return child;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept { *this = std::move(other); }
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = other.m_handle;
+    m_path = std::move(other.m_path);
+    other.m_handle = -1;
+  }
+  return *this;
+}
+
+bool HeldFolder::IsOpen() const { return m_handle >= 0; }
+
+void HeldFolder::Close() {
+  if (m_handle >= 0) close(Descriptor(m_handle));
+  m_handle = -1;
+}
+
+FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
+  Close();
+  const std::string native = Utf16ToUtf8(path);
+  if (create) {
+    // Each missing folder above, then the folder itself.
+    for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1)) {
+      mkdir(native.substr(0, slash).c_str(), 0777);
+    }
+    mkdir(native.c_str(), 0777);
+  }
+  const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    if (errno == ENOENT) return FolderOutcome::Missing;
+    return errno == ENOTDIR ? FolderOutcome::NotFolder : FolderOutcome::Failed;
+  }
+  m_handle = fd;
+  m_path = path;
+  return FolderOutcome::Opened;
+}
+
+FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, HeldFolder& child) const {
+  child.Close();
+  const std::string native = Utf16ToUtf8(name);
+  if (create && mkdirat(Descriptor(m_handle), native.c_str(), 0777) != 0 && errno != EEXIST) {
+    m_error = std::strerror(errno);
+    return FolderOutcome::Failed;
+  }
+  const int fd = openat(Descriptor(m_handle), native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    child.m_handle = fd;
+    child.m_path = PathOf(name);
+    return FolderOutcome::Opened;
+  }
+  const int error = errno;
+  m_error = std::strerror(error);
+  if (error == ENOENT) return FolderOutcome::Missing;
+  if (error == ELOOP || error == ENOTDIR) {
+    return Look(name).kind == ChildKind::Link ? FolderOutcome::Link : FolderOutcome::NotFolder;
+  }
+  return FolderOutcome::Failed;
+}
+
+Child HeldFolder::Look(const std::u16string& name) const {
+  struct stat st;
+  if (fstatat(Descriptor(m_handle), Utf16ToUtf8(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return ChildFromStat(st);
+  }
+  Child child;
+  child.kind = errno == ENOENT ? ChildKind::Missing : ChildKind::Unreadable;
+  m_error = std::strerror(errno);
+  return child;
+}
+
+FILE* HeldFolder::CreateNew(const std::u16string& name) const {
+  const int fd = openat(Descriptor(m_handle), Utf16ToUtf8(name).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    return nullptr;
+  }
+  FILE* stream = fdopen(fd, "wb");
+  if (!stream) close(fd);
+  return stream;
+}
+
+std::u16string HeldFolder::PathOf(const std::u16string& name) const { return m_path + u"/" + name; }
+
+bool HeldFolder::Remove(const std::u16string& name) const {
+  return unlinkat(Descriptor(m_handle), Utf16ToUtf8(name).c_str(), 0) == 0;
+}
+
+MoveOutcome HeldFolder::Move(const std::u16string& from, const std::u16string& to, bool replace) const {
+  const std::string source = Utf16ToUtf8(from);
+  const std::string target = Utf16ToUtf8(to);
+  const int fd = Descriptor(m_handle);
+  if (replace) {
+    if (renameat(fd, source.c_str(), fd, target.c_str()) == 0) return MoveOutcome::Moved;
+    m_error = std::strerror(errno);
+    return MoveOutcome::Failed;
+  }
+#ifdef RENAME_NOREPLACE
+  if (renameat2(fd, source.c_str(), fd, target.c_str(), RENAME_NOREPLACE) == 0) return MoveOutcome::Moved;
+  if (errno == EEXIST) {
+    m_error = std::strerror(errno);
+    return MoveOutcome::Taken;
+  }
+  // File systems without the flag: a new link fails on a name in use.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    m_error = std::strerror(errno);
+    return MoveOutcome::Failed;
+  }
+#endif
+  if (linkat(fd, source.c_str(), fd, target.c_str(), 0) != 0) {
+    m_error = std::strerror(errno);
+    return errno == EEXIST ? MoveOutcome::Taken : MoveOutcome::Failed;
+  }
+  unlinkat(fd, source.c_str(), 0);
+  return MoveOutcome::Moved;
+}
+
+NameLimits LimitsForFolder(const std::u16string& path) {
+  NameLimits limits;
+  limits.partInUtf8Bytes = true;
+  // The nearest folder that exists tells the file system a new one would be in.
+  std::string native = Utf16ToUtf8(path);
+  for (;;) {
+    errno = 0;
+    const long longest = pathconf(native.empty() ? "/" : native.c_str(), _PC_NAME_MAX);
+    if (longest > 0) {
+      limits.part = static_cast<size_t>(longest);
+      break;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) break;
+    const size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos || native.empty()) break;
+    native.resize(slash);
+  }
+  // Everything below the folder is reached from a held folder one name at a
+  // time, so no whole-path limit applies.
+  limits.path = 0;
+  return limits;
+}
+
+}  // namespace tarnwick

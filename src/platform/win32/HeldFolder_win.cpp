@@ -1,0 +1,242 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/HeldFolder.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::string SystemReason(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string reason;
+  if (length > 0 && text) reason.assign(reinterpret_cast<const char16_t*>(text), length);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == u'\n' || reason.back() == u'\r' || reason.back() == u'.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "system error " + std::to_string(code) : Utf16ToUtf8(reason);
+}
+
+// The full path in the form that takes no length limit and no reinterpretation.
+std::u16string ExtendedPath(const std::u16string& path) {
+  if (path.compare(0, 4, u"\\\\?\\") == 0) return path;
+  const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::u16string full(needed, u'\0');
+  const DWORD length = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  while (full.size() > 3 && full.back() == u'\\') full.pop_back();
+  if (full.compare(0, 4, u"\\\\.\\") == 0) return full;
+  if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
+  return u"\\\\?\\" + full;
+}
+
+std::u16string Below(const std::u16string& folder, const std::u16string& name) {
+  return (!folder.empty() && folder.back() == u'\\') ? folder + name : folder + u"\\" + name;
+}
+
+// Held without FILE_SHARE_DELETE: while we hold it, nobody can rename the
+// folder or put a link in its place. FILE_FLAG_OPEN_REPARSE_POINT opens a
+// link itself, so that its attributes show what it is.
+HANDLE OpenFolderHandle(const std::u16string& path) {
+  return CreateFileW(Wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+FolderOutcome KindOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return FolderOutcome::Link;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderOutcome::NotFolder;
+  return FolderOutcome::Opened;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept { *this = std::move(other); }
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = other.m_handle;
+    m_path = std::move(other.m_path);
+    other.m_handle = -1;
+  }
+  return *this;
+}
+
+bool HeldFolder::IsOpen() const { return m_handle != -1; }
+
+void HeldFolder::Close() {
+  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+  m_handle = -1;
+}
+
+FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
+  Close();
+  const std::u16string full = ExtendedPath(path);
+  if (create) {
+    // Each missing folder above, then the folder itself; the prefix and the
+    // drive or share are never made.
+    const size_t first = full.compare(0, 8, u"\\\\?\\UNC\\") == 0 ? full.find(u'\\', full.find(u'\\', 8) + 1)
+                                                                 : full.find(u'\\', 4);
+    for (size_t at = first; at != std::u16string::npos; at = full.find(u'\\', at + 1)) {
+      if (at > first) CreateDirectoryW(Wide(full.substr(0, at)), nullptr);
+    }
+    CreateDirectoryW(Wide(full), nullptr);
+  }
+  // The user's own folder may be reached through links; only what is made
+  // below it must not be.
+  HANDLE handle = CreateFileW(Wide(full), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    m_error = SystemReason(error);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FolderOutcome::Missing;
+    return FolderOutcome::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    return FolderOutcome::NotFolder;
+  }
+  m_handle = reinterpret_cast<intptr_t>(handle);
+  m_path = full;
+  return FolderOutcome::Opened;
+}
+
+FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, HeldFolder& child) const {
+  child.Close();
+  const std::u16string path = Below(m_path, name);
+  bool stands = false;
+  if (create && !CreateDirectoryW(Wide(path), nullptr)) {
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      m_error = SystemReason(GetLastError());
+      return FolderOutcome::Failed;
+    }
+    stands = true;
+  }
+  // Wine shows a link to a folder only in the attributes read by path, not
+  // through a handle, so look both ways: before opening and once it is held.
+  DWORD attributes = GetFileAttributesW(Wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    m_error = SystemReason(error);
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    // Taken, yet not found: Wine's view of a link that leads nowhere.
+    if (missing && stands) return FolderOutcome::Link;
+    return missing ? FolderOutcome::Missing : FolderOutcome::Failed;
+  }
+  FolderOutcome kind = KindOfAttributes(attributes);
+  if (kind != FolderOutcome::Opened) return kind;
+  HANDLE handle = OpenFolderHandle(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    m_error = SystemReason(GetLastError());
+    return FolderOutcome::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  kind = GetFileInformationByHandle(handle, &info) ? KindOfAttributes(info.dwFileAttributes) : FolderOutcome::Failed;
+  attributes = GetFileAttributesW(Wide(path));
+  if (kind == FolderOutcome::Opened && attributes == INVALID_FILE_ATTRIBUTES) kind = FolderOutcome::Failed;
+  if (kind == FolderOutcome::Opened) kind = KindOfAttributes(attributes);
+  if (kind != FolderOutcome::Opened) {
+    CloseHandle(handle);
+    return kind;
+  }
+  child.m_handle = reinterpret_cast<intptr_t>(handle);
+  child.m_path = path;
+  return FolderOutcome::Opened;
+}
+
+Child HeldFolder::Look(const std::u16string& name) const {
+  const std::u16string path = Below(m_path, name);
+  Child child;
+  const DWORD attributes = GetFileAttributesW(Wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    m_error = SystemReason(error);
+    child.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ChildKind::Missing
+                                                                                : ChildKind::Unreadable;
+    return child;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    child.kind = ChildKind::Link;
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    child.kind = ChildKind::Folder;
+  } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+    child.kind = ChildKind::Other;
+  } else {
+    child.kind = ChildKind::File;
+  }
+  // No access asked: only the identity, of the link itself where one stands.
+  HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+      (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0)) {
+    child.identity.known = true;
+    child.identity.volume = info.dwVolumeSerialNumber;
+    child.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  return child;
+}
+
+FILE* HeldFolder::CreateNew(const std::u16string& name) const {
+  HANDLE handle = CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    m_error = SystemReason(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "wb");
+  if (!stream) _close(fd);
+  return stream;
+}
+
+std::u16string HeldFolder::PathOf(const std::u16string& name) const { return Below(m_path, name); }
+
+bool HeldFolder::Remove(const std::u16string& name) const { return DeleteFileW(Wide(Below(m_path, name))) != 0; }
+
+MoveOutcome HeldFolder::Move(const std::u16string& from, const std::u16string& to, bool replace) const {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(Wide(Below(m_path, from)), Wide(Below(m_path, to)), flags)) return MoveOutcome::Moved;
+  const DWORD error = GetLastError();
+  m_error = SystemReason(error);
+  if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return MoveOutcome::Taken;
+  return MoveOutcome::Failed;
+}
+
+NameLimits LimitsForFolder(const std::u16string& path) {
+  NameLimits limits;
+  // Every name below the folder is used in its "\\?\" form, whose limit is
+  // 32767 units whatever MAX_PATH says.
+  limits.path = 32767;
+  const std::u16string full = ExtendedPath(path);
+  std::u16string root(full.size() + 1, u'\0');
+  if (GetVolumePathNameW(Wide(full), reinterpret_cast<wchar_t*>(&root[0]), static_cast<DWORD>(root.size()))) {
+    root.resize(root.find(u'\0'));
+    DWORD longest = 0;
+    if (GetVolumeInformationW(Wide(root), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 0) {
+      limits.part = longest;
+    }
+  }
+  return limits;
+}
+
+}  // namespace tarnwick
