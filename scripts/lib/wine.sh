@@ -1,6 +1,9 @@
 # Sourced by scripts: a private Xvfb display and a private Wine prefix for
 # running the Windows builds, torn down on exit.
 
+# shellcheck source=wine-fonts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh"
+
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
@@ -25,16 +28,7 @@ wine_env_start() {
   trap wine_env_stop EXIT
 
   timeout 120 "$WINE64" wineboot -i >/dev/null 2>&1 || { echo "wine: prefix did not initialise" >&2; return 1; }
-  # The dialogs ask for MS Shell Dlg / SimSun; map them to a font with Chinese glyphs.
-  local reg="$WINE_ENV_DIR/fonts.reg"
-  {
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun"; do
-      printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"
-    done
-  } >"$reg"
-  timeout 60 "$WINE64" regedit "$reg" >/dev/null 2>&1 || true
-  timeout 60 "$WINESERVER" -w
+  wine_map_dialog_fonts "$WINE64" || { echo "wine: the dialog fonts could not be mapped" >&2; return 1; }
   return 0
 }
 

@@ -1,10 +1,20 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandHelp.h"
+
 namespace tarnwick {
 
 void Complain(Console& console, const std::string& message) { console.Err("tarnwick-cli: " + message + "\n"); }
 
 int RunCli(const std::vector<std::u16string>& args, Console& console) {
+  if (args.size() == 1 && args[0] == u"--version") {
+    console.Out(VersionLine());
+    return kExitOk;
+  }
+  if (AsksForCommandHelp(args)) {
+    console.Out(CommandHelp(args[0]));
+    return kExitOk;
+  }
   CliArgs parsed;
   std::string error;
   if (!ParseCliArgs(args, parsed, error)) {

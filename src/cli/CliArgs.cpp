@@ -12,6 +12,8 @@ const char* const kUsage =
     "  tarnwick-cli list PAK [--json]\n"
     "  tarnwick-cli verify PAK\n"
     "  tarnwick-cli extract PAK -C DIR [NAME...] [--force]\n"
+    "  tarnwick-cli COMMAND --help    that command's options\n"
+    "  tarnwick-cli --version\n"
     "exit codes: 0 done, 1 bad input, 2 I/O failure, 3 a source changed while packing\n";
 
 namespace {

@@ -86,8 +86,25 @@ std::unique_ptr<App> App::Start(const std::wstring& workDir, const std::wstring&
   return app;
 }
 
+std::unique_ptr<App> App::Attach(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  HWND main = nullptr;
+  while (!(main = FindWindowW(nullptr, kMainCaption)) && GetTickCount64() < end) Sleep(100);
+  if (!main) return nullptr;
+  std::unique_ptr<App> app(new App());
+  app->m_attached = true;
+  app->m_main = main;
+  GetWindowThreadProcessId(main, &app->m_process.dwProcessId);
+  app->m_process.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, app->m_process.dwProcessId);
+  if (!app->m_process.hProcess) return nullptr;
+  WaitForInputIdle(app->m_process.hProcess, kWaitMs);
+  return app;
+}
+
 App::~App() {
-  if (m_process.hProcess) {
+  if (m_attached) {
+    CloseHandle(m_process.hProcess);
+  } else if (m_process.hProcess) {
     if (Running()) {
       TerminateProcess(m_process.hProcess, 1);
       WaitForSingleObject(m_process.hProcess, kWaitMs);

@@ -35,6 +35,9 @@ class App {
  public:
   // Starts the exe in workDir and waits for its main window; null on failure.
   static std::unique_ptr<App> Start(const std::wstring& workDir, const std::wstring& exe = ExePath());
+  // Takes a main window that is already open, started by someone else; the
+  // program is left running when this object goes.
+  static std::unique_ptr<App> Attach(DWORD ms = kWaitMs);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -54,6 +57,7 @@ class App {
   App() = default;
   PROCESS_INFORMATION m_process{};
   HWND m_main = nullptr;
+  bool m_attached = false;
 };
 
 std::wstring Text(HWND hwnd);
