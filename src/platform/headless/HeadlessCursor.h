@@ -1,9 +1,15 @@
 #pragma once
+#include <ostream>
 #include <vector>
 
 #include "platform/Cursor.h"
 
 namespace tarnwick {
+
+// How a failing test names a shape.
+inline void PrintTo(CursorShape shape, std::ostream* out) {
+  *out << (shape == CursorShape::Wait ? "Wait" : "Normal");
+}
 
 // Records every shape the cursor took, in order.
 class HeadlessCursor : public Cursor {

@@ -1,5 +1,6 @@
 #pragma once
 // A sorted, multiple-selection list box in memory.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class HeadlessListBox : public ListBox {
     bool drawnAfter = false;  // Redraw came once drawing was on again
     bool operator==(const Batch& other) const {
       return changes == other.changes && drawnAfter == other.drawnAfter;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Batch& batch) {
+      return out << "{" << batch.changes << " changes, " << (batch.drawnAfter ? "drawn" : "not drawn") << "}";
     }
   };
   bool Drawing() const { return m_drawing; }
