@@ -1,4 +1,5 @@
-// The commands that fill and empty the file list.
+// The commands that fill and empty the file list. Each changes its lines in
+// one batch, drawn once at its end, under the wait cursor.
 #include "res/resource.h"
 #include "ui/RootDirRule.h"
 #include "ui/TarnwickDlg.h"

@@ -322,7 +322,8 @@ TEST_F(ListCommands, TheLimitMessageMidBatchSeesTheListDrawnAndTheNormalCursor) 
     };
     std::vector<Seen> seen;
     fresh.boxes.OnShow([&](const ShownMessage&) {
-      seen.push_back({fresh.List().GetCount(), fresh.List().Drawing(), fresh.List().Draws(), fresh.platform.cursor.Shape()});
+      HeadlessListBox& list = fresh.List();
+      seen.push_back({list.GetCount(), list.Drawing(), list.Draws(), fresh.platform.cursor.Shape()});
     });
     c.run(fresh, files);
     EXPECT_EQ(fresh.MessageTexts(), (Paths{kLimitMessage}));
