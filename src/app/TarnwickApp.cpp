@@ -12,7 +12,7 @@ namespace tarnwick {
 namespace {
 class AppPlatform : public Win32Platform {
  public:
-  PromptResult AskPassword() override { return RunPasswordPrompt(); }
+  PromptResult AskPassword(const PasswordTaker& takePassword) override { return RunPasswordPrompt(takePassword); }
 };
 }  // namespace
 

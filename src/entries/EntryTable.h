@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "entries/LineSink.h"
+#include "platform/LineSink.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Results of the system's choosers: a chooser is either confirmed, cancelled
 // by the user, or could not be shown at all.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,9 @@ struct FolderPick {
 };
 
 enum class PromptResult { Confirmed, Cancelled, Failed };
+
+// What a confirmed password prompt hands its typed text to, before the text
+// is wiped.
+using PasswordTaker = std::function<void(const std::u16string& password)>;
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Cursor.h"
 #include "platform/Dialog.h"
 #include "platform/FileFind.h"
 #include "platform/Pickers.h"
@@ -21,8 +22,11 @@ class Platform {
   virtual FilePick PickFiles(DialogWindow& owner, const std::u16string& initialDir, size_t nameBufferUnits) = 0;
   // Has no owner: the main window stays usable while it is up.
   virtual FolderPick BrowseForFolder(const FolderBrowseRequest& request) = 0;
-  // The packing password; on Confirmed g_packKey holds its key.
-  virtual PromptResult AskPassword() = 0;
+  // Asks for the password, without owner. On confirm, takePassword gets the
+  // typed text, as much of it as the field holds, before the prompt closes;
+  // the prompt keeps nothing of it.
+  virtual PromptResult AskPassword(const PasswordTaker& takePassword) = 0;
+  virtual Cursor& MouseCursor() = 0;
 };
 
 }  // namespace tarnwick

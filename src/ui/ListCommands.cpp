@@ -1,4 +1,5 @@
-// The commands that fill and empty the file list.
+// The commands that fill and empty the file list. Each changes its lines in
+// one batch, drawn once at its end, under the wait cursor.
 #include "res/resource.h"
 #include "ui/RootDirRule.h"
 #include "ui/TarnwickDlg.h"
@@ -12,16 +13,22 @@ const char16_t kBrowseRootTitle[] = u"选择Sis目标文件路径";
 size_t NameBufferUnits(int32_t capacity) { return static_cast<size_t>(capacity) * 261 + 1; }
 }  // namespace
 
-void CTarnwickDlg::ScanFolder(const std::u16string& folder) { m_gathering.ScanFolder(folder); }
+void CTarnwickDlg::ScanFolder(const std::u16string& folder) {
+  const WaitCursor busy(m_platform.MouseCursor());
+  const ListBatch batch(m_list);
+  m_gathering.ScanFolder(folder);
+}
 
 void CTarnwickDlg::OnBnClickedAddFiles() {
   UpdateData(true);
   if (m_table.IsFull()) {
-    Window().ShowMessage(kLimitMessage);
+    ShowMessage(kLimitMessage);
     return;
   }
   const FilePick pick = m_platform.PickFiles(Window(), m_rootDir, NameBufferUnits(m_table.m_entryCapacity));
   if (pick.status != PickStatus::Chosen) return;
+  const WaitCursor busy(m_platform.MouseCursor());
+  const ListBatch batch(m_list);
   for (const std::u16string& path : pick.paths) {
     if (m_table.IsFull()) break;  // the rest are dropped without a further message
     m_gathering.AddScannedFile(path);
@@ -59,6 +66,8 @@ void CTarnwickDlg::OnBnClickedBrowseRoot() {
 
 void CTarnwickDlg::OnBnClickedDeleteFiles() {
   if (m_list.GetSelCount() <= 0) return;
+  const WaitCursor busy(m_platform.MouseCursor());
+  const ListBatch batch(m_list);
   // Last to first: deleting a line moves up only lines already handled.
   for (int i = m_list.GetCount() - 1; i >= 0; --i) {
     if (!m_list.GetSel(i)) continue;
@@ -68,6 +77,8 @@ void CTarnwickDlg::OnBnClickedDeleteFiles() {
 }
 
 void CTarnwickDlg::OnBnClickedClearList() {
+  const WaitCursor busy(m_platform.MouseCursor());
+  const ListBatch batch(m_list);
   // While every entry got its line and every line removal took its entry, the
   // lines are the entries' names one for one, and removing every line's entry
   // empties the table: do it in one step instead of a search and shift per line.

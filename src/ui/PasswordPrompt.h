@@ -3,8 +3,8 @@
 
 namespace tarnwick {
 
-// Shows the password prompt, without owner, and waits for it. Confirmed means
-// g_packKey now holds the key of the typed password.
-PromptResult RunPasswordPrompt();
+// Shows the password prompt, without owner, and waits for it. On confirm
+// takePassword gets the typed text before the prompt wipes it.
+PromptResult RunPasswordPrompt(const PasswordTaker& takePassword);
 
 }  // namespace tarnwick

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pack/PackFormat.h"
 #include "platform/win32/Centre_win.h"
 #include "res/resource.h"
 #include "ui/PasswordPrompt.h"
@@ -14,16 +13,20 @@ namespace {
 constexpr int kPasswordCapacity = 32;
 }  // namespace
 
-INT_PTR CALLBACK PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;  // the focus goes to "确认", first in tab order
+INT_PTR CALLBACK PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
+    return TRUE;  // the focus goes to "确认", first in tab order
+  }
   if (message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case IDOK: {
       wchar_t buffer[kPasswordCapacity] = {};
       GetDlgItemTextW(hwnd, IDC_PASSWORD, buffer, kPasswordCapacity);
       std::u16string password(reinterpret_cast<const char16_t*>(buffer));
-      g_packKey = MakePackKey(password);
-      // Only the key lives on; the typed text does not outlast this step.
+      const auto* takePassword = reinterpret_cast<const PasswordTaker*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+      if (takePassword && *takePassword) (*takePassword)(password);
+      // The typed text does not outlast this step.
       SecureZeroMemory(buffer, sizeof buffer);
       std::fill(password.begin(), password.end(), u'\0');
       EndDialog(hwnd, 1);
@@ -37,10 +40,10 @@ INT_PTR CALLBACK PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
   }
 }
 
-PromptResult RunPasswordPrompt() {
+PromptResult RunPasswordPrompt(const PasswordTaker& takePassword) {
   CentreNextActivated centred;
   const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PASSWORD), nullptr,
-                                         PasswordDlgProc, 0);
+                                         PasswordDlgProc, reinterpret_cast<LPARAM>(&takePassword));
   if (result == 1) return PromptResult::Confirmed;
   if (result == 0) return PromptResult::Cancelled;
   return PromptResult::Failed;  // the prompt could not be shown

@@ -62,6 +62,8 @@ void CTarnwickDlg::OnBnClickedExit() { OnCancel(); }
 
 MessageAnswer CTarnwickDlg::ShowMessage(const std::u16string& text, const std::u16string& caption,
                                         MessageButtons buttons) {
+  const ListDrawnMeanwhile drawn(m_list);
+  const NormalCursor normal(m_platform.MouseCursor());
   return Window().ShowMessage(text, caption, buttons);
 }
 

@@ -42,8 +42,11 @@ class CTarnwickDlg : public Dialog, private MessageBoxOwner {
   void DoDataExchange() override;
 
  private:
-  MessageAnswer ShowMessage(const std::u16string& text, const std::u16string& caption,
-                            MessageButtons buttons) override;
+  // Every message box of the window: the user answers it with the list drawn
+  // as it stands and the normal cursor, also in the middle of a command.
+  MessageAnswer ShowMessage(const std::u16string& text, const std::u16string& caption = {},
+                            MessageButtons buttons = MessageButtons::Ok) override;
+  // A whole tree, drawn into the list once, under the wait cursor.
   void ScanFolder(const std::u16string& folder);
 
   Platform& m_platform;

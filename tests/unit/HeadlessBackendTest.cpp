@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/PackFormat.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryFileTree.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 
@@ -124,6 +126,26 @@ TEST(ScriptedMessageBoxesTest, RecordsEveryBoxAndAnswersInOrder) {
                                                       {u"one", u"", MessageButtons::Ok},
                                                       {u"two", u"", MessageButtons::OkCancel}}));
   EXPECT_EQ(seenWhileUp, (std::vector<std::u16string>{u"覆盖？", u"one", u"two"}));
+}
+
+// As the real prompt does: the typed text, as much as the field holds, goes
+// to the caller on confirm; the prompt itself keys nothing.
+TEST(HeadlessPlatformTest, PasswordPromptHandsTheTypedTextToTheCaller) {
+  MemoryFileTree tree;
+  HeadlessPlatform platform(tree);
+  g_packKey = 0;
+  platform.passwords.push_back({PromptResult::Confirmed, std::u16string(31, u'a') + u"zz"});
+  platform.passwords.push_back({PromptResult::Cancelled, u"typed"});
+  platform.passwords.push_back({PromptResult::Failed, u"typed"});
+  std::vector<std::u16string> taken;
+  const PasswordTaker take = [&](const std::u16string& password) { taken.push_back(password); };
+  EXPECT_EQ(platform.AskPassword(take), PromptResult::Confirmed);
+  EXPECT_EQ(platform.AskPassword(take), PromptResult::Cancelled);
+  EXPECT_EQ(platform.AskPassword(take), PromptResult::Failed);
+  EXPECT_EQ(platform.AskPassword(take), PromptResult::Cancelled);  // nothing scripted
+  EXPECT_EQ(taken, (std::vector<std::u16string>{std::u16string(31, u'a')}));
+  EXPECT_EQ(g_packKey, 0);
+  EXPECT_EQ(platform.passwordPrompts, 4);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "entries/FolderGathering.h"
+#include "platform/Text.h"
 #include "res/resource.h"
 #include "support/MainWindowHarness.h"
 
@@ -9,9 +12,14 @@ namespace {
 
 using test::MainWindowHarness;
 using Paths = std::vector<std::u16string>;
+using Batches = std::vector<HeadlessListBox::Batch>;
+using Shapes = std::vector<CursorShape>;
+constexpr CursorShape kWait = CursorShape::Wait;
+constexpr CursorShape kNormal = CursorShape::Normal;
 
 FilePick Chosen(Paths paths) { return {PickStatus::Chosen, std::move(paths)}; }
 FolderPick Folder(std::u16string path) { return {PickStatus::Chosen, true, std::move(path)}; }
+std::u16string Number(int n) { return Utf8ToUtf16(std::to_string(n)); }
 
 struct ListCommands : ::testing::Test {
   MainWindowHarness harness{u"D:\\Game"};
@@ -202,6 +210,203 @@ TEST_F(ListCommands, ClearListWithALineWithoutEntryRemovesLineByLine) {
   harness.window->Click(IDC_CLEAR_LIST);
   EXPECT_TRUE(harness.Lines().empty());
   EXPECT_EQ(harness.Slots(), (Paths{u"D:\\Game\\c"}));
+}
+
+// A shown list box draws itself for every line it gains or loses; each
+// command changes its lines with drawing held back and draws the list once.
+TEST_F(ListCommands, EachCommandChangesItsLinesInOneBatchDrawnOnce) {
+  for (int i = 0; i < 40; ++i) harness.tree.AddFile(u"D:\\Game\\a\\f" + Number(i));
+  Paths picks;
+  for (int i = 0; i < 20; ++i) {
+    picks.push_back(u"D:\\Game\\b\\g" + Number(i));
+    harness.tree.AddFile(picks.back());
+  }
+  for (int i = 0; i < 5; ++i) picks.push_back(u"D:\\Game\\a\\f" + Number(i));  // listed already
+  HeadlessWindow& window = *harness.window;
+  struct Step {
+    const char* command;
+    std::function<void()> run;
+    int changes;
+    int linesAfter;
+  };
+  const Step steps[] = {
+      {"add folder",
+       [&] {
+         harness.platform.folderPicks.push_back(Folder(u"D:\\Game\\a"));
+         window.Click(IDC_ADD_FOLDER);
+       },
+       40, 40},
+      {"add files",
+       [&] {
+         harness.platform.filePicks.push_back(Chosen(picks));
+         window.Click(IDC_ADD_FILES);
+       },
+       20, 60},
+      {"delete files",
+       [&] {
+         for (int i = 0; i < 60; i += 2) harness.List().ToggleSel(i);
+         window.Click(IDC_DELETE_FILES);
+       },
+       30, 30},
+      {"clear list, line by line",
+       [&] {
+         harness.List().AddString(u"stray");  // a line without entry: no one-step clear
+         harness.List().ForgetDrawing();
+         window.Click(IDC_CLEAR_LIST);
+       },
+       31 + 1, 0},
+      {"browse root",
+       [&] {
+         harness.platform.folderPicks.push_back(Folder(u"D:\\Game\\b"));
+         window.Click(IDC_BROWSE_ROOT);
+       },
+       20, 20},
+      {"clear list in one step", [&] { window.Click(IDC_CLEAR_LIST); }, 1, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    harness.List().ForgetDrawing();
+    const size_t shapesBefore = harness.platform.cursor.Shown().size();
+    step.run();
+    EXPECT_EQ(harness.List().Batches(), (Batches{{step.changes, true}}));
+    EXPECT_EQ(harness.List().ChangesDrawnOneByOne(), 0);
+    EXPECT_EQ(harness.List().Draws(), 1);
+    EXPECT_EQ(harness.List().GetCount(), step.linesAfter);
+    EXPECT_EQ(harness.Table().m_entryCount, step.linesAfter);
+    const Shapes& shown = harness.platform.cursor.Shown();
+    EXPECT_EQ(Shapes(shown.begin() + static_cast<long>(shapesBefore), shown.end()), (Shapes{kWait, kNormal}));
+  }
+  EXPECT_TRUE(harness.boxes.Shown().empty());
+}
+
+// The limit message comes at the same moment as when every line was drawn by
+// itself, and the user sees the list as it stands and the normal cursor.
+TEST_F(ListCommands, TheLimitMessageMidBatchSeesTheListDrawnAndTheNormalCursor) {
+  struct Case {
+    const char* command;
+    std::function<void(MainWindowHarness&, const Paths&)> run;
+  };
+  const Case cases[] = {
+      {"add folder",
+       [](MainWindowHarness& h, const Paths&) {
+         h.platform.folderPicks.push_back(Folder(u"D:\\Game\\new"));
+         h.window->Click(IDC_ADD_FOLDER);
+       }},
+      {"browse root",
+       [](MainWindowHarness& h, const Paths&) {
+         h.platform.folderPicks.push_back(Folder(u"D:\\Game\\new"));
+         h.window->Click(IDC_BROWSE_ROOT);
+       }},
+      {"add files",
+       [](MainWindowHarness& h, const Paths& files) {
+         h.platform.filePicks.push_back(Chosen(files));
+         h.window->Click(IDC_ADD_FILES);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    MainWindowHarness fresh{u"D:\\Game"};
+    fresh.Open();
+    fresh.Fill(9990);
+    Paths files;
+    for (int i = 10; i < 22; ++i) {
+      files.push_back(u"D:\\Game\\new\\n" + Number(i));
+      fresh.tree.AddFile(files.back());
+    }
+    fresh.List().ForgetDrawing();
+    struct Seen {
+      int lines;
+      bool drawing;
+      int draws;
+      CursorShape cursor;
+    };
+    std::vector<Seen> seen;
+    fresh.boxes.OnShow([&](const ShownMessage&) {
+      HeadlessListBox& list = fresh.List();
+      seen.push_back({list.GetCount(), list.Drawing(), list.Draws(), fresh.platform.cursor.Shape()});
+    });
+    c.run(fresh, files);
+    EXPECT_EQ(fresh.MessageTexts(), (Paths{kLimitMessage}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].lines, 9998);
+    EXPECT_TRUE(seen[0].drawing);
+    EXPECT_EQ(seen[0].draws, 1);
+    EXPECT_EQ(seen[0].cursor, kNormal);
+    EXPECT_EQ(fresh.List().GetCount(), 9999);
+    EXPECT_EQ(fresh.Slots().back(), u"D:\\Game\\new\\n18");
+    EXPECT_EQ(fresh.List().Batches(), (Batches{{8, true}, {1, true}}));
+    EXPECT_EQ(fresh.List().ChangesDrawnOneByOne(), 0);
+    EXPECT_EQ(fresh.platform.cursor.Shown(), (Shapes{kWait, kNormal, kWait, kNormal}));
+  }
+}
+
+TEST_F(ListCommands, TheCursorComesBackAfterEveryOutcome) {
+  struct Case {
+    const char* outcome;
+    std::function<void(MainWindowHarness&)> run;
+    bool busy;  // the command had work to do
+  };
+  const Case cases[] = {
+      {"add files, cancelled", [](MainWindowHarness& h) { h.window->Click(IDC_ADD_FILES); }, false},
+      {"add files, table full",
+       [](MainWindowHarness& h) {
+         h.Fill(9999);
+         h.window->Click(IDC_ADD_FILES);
+       },
+       false},
+      {"add files, chosen",
+       [](MainWindowHarness& h) {
+         h.platform.filePicks.push_back(Chosen({u"D:\\Game\\a.txt"}));
+         h.window->Click(IDC_ADD_FILES);
+       },
+       true},
+      {"add folder, cancelled", [](MainWindowHarness& h) { h.window->Click(IDC_ADD_FOLDER); }, false},
+      {"add folder, no file-system path",
+       [](MainWindowHarness& h) {
+         h.platform.folderPicks.push_back({PickStatus::Chosen, false, u""});
+         h.window->Click(IDC_ADD_FOLDER);
+       },
+       false},
+      {"add folder, a folder that cannot be read",
+       [](MainWindowHarness& h) {
+         h.platform.folderPicks.push_back(Folder(u"D:\\Game\\missing"));
+         h.window->Click(IDC_ADD_FOLDER);
+       },
+       true},
+      {"browse root, cancelled", [](MainWindowHarness& h) { h.window->Click(IDC_BROWSE_ROOT); }, false},
+      {"browse root, chosen",
+       [](MainWindowHarness& h) {
+         h.platform.folderPicks.push_back(Folder(u"D:\\Game"));
+         h.window->Click(IDC_BROWSE_ROOT);
+       },
+       true},
+      {"delete files, nothing selected",
+       [](MainWindowHarness& h) {
+         h.Fill(3);
+         h.window->Click(IDC_DELETE_FILES);
+       },
+       false},
+      {"delete files, selected",
+       [](MainWindowHarness& h) {
+         h.Fill(3);
+         h.List().ToggleSel(2);
+         h.window->Click(IDC_DELETE_FILES);
+       },
+       true},
+      {"clear list", [](MainWindowHarness& h) { h.window->Click(IDC_CLEAR_LIST); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    MainWindowHarness fresh{u"D:\\Game"};
+    fresh.tree.AddFile(u"D:\\Game\\a.txt");
+    fresh.Open();
+    Shapes atMessages;
+    fresh.boxes.OnShow([&](const ShownMessage&) { atMessages.push_back(fresh.platform.cursor.Shape()); });
+    c.run(fresh);
+    EXPECT_EQ(fresh.platform.cursor.Shape(), kNormal);
+    EXPECT_EQ(fresh.platform.cursor.Shown(), c.busy ? (Shapes{kWait, kNormal}) : Shapes{});
+    EXPECT_EQ(atMessages, Shapes(atMessages.size(), kNormal));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/PackCommand.h"
+#include "pack/PackFormat.h"
 #include "res/resource.h"
 #include "support/MainWindowHarness.h"
 
@@ -43,6 +44,40 @@ TEST(PackCommand, EmptyRootComesBeforeEmptyNameAndNothingIsAsked) {
     EXPECT_EQ(harness.boxes.Shown()[0].caption, u"");
     EXPECT_EQ(harness.platform.passwordPrompts, 0);
     EXPECT_TRUE(harness.window->IsOpen());
+  }
+}
+
+// The pack command works under the wait cursor; its questions, the prompt
+// and its messages are answered under the normal one, and the normal one is
+// back whatever the outcome.
+TEST(PackCommand, TheCursorIsNormalWhileTheUserAnswersAndAfterwards) {
+  using Shapes = std::vector<CursorShape>;
+  constexpr CursorShape kWait = CursorShape::Wait;
+  constexpr CursorShape kNormal = CursorShape::Normal;
+  struct Case {
+    const char* outcome;
+    std::u16string root;
+    PromptResult prompt;
+    Shapes shown;
+  };
+  const Case cases[] = {
+      {"empty root", u"", PromptResult::Confirmed, {kWait, kNormal, kWait, kNormal}},
+      {"prompt cancelled", u"D:\\Game", PromptResult::Cancelled, {kWait, kNormal, kWait, kNormal}},
+      {"prompt not shown", u"D:\\Game", PromptResult::Failed, {kWait, kNormal, kWait, kNormal}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    test::MainWindowHarness harness;
+    harness.Open();
+    harness.window->Type(IDC_ROOT_DIR, c.root);
+    harness.platform.passwords.push_back({c.prompt, u"x"});
+    Shapes atMessages;
+    harness.boxes.OnShow([&](const ShownMessage&) { atMessages.push_back(harness.platform.cursor.Shape()); });
+    harness.window->Click(IDOK);
+    EXPECT_EQ(harness.platform.cursor.Shown(), c.shown);
+    EXPECT_EQ(harness.platform.cursorDuringPrompt, kNormal);
+    EXPECT_EQ(atMessages, Shapes(atMessages.size(), kNormal));
+    EXPECT_EQ(harness.platform.passwordPrompts, c.root.empty() ? 0 : 1);
   }
 }
 

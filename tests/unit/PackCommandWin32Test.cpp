@@ -52,8 +52,16 @@ TEST_F(PackCommandFixture, PacksTheListUnderTheComposedNameAndReportsSuccess) {
   harness.Table().AddEntry(a);
   harness.Table().AddEntry(b);
   Confirm(u"密码");
+  CursorShape cursorAtMessage = CursorShape::Wait;
+  harness.boxes.OnShow([&](const ShownMessage&) { cursorAtMessage = harness.platform.cursor.Shape(); });
   Pack(u"data");
   EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
+  // Packing under the wait cursor; the prompt and the message under the normal one.
+  EXPECT_EQ(harness.platform.cursor.Shown(),
+            (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Normal, CursorShape::Wait, CursorShape::Normal,
+                                      CursorShape::Wait, CursorShape::Normal}));
+  EXPECT_EQ(harness.platform.cursorDuringPrompt, CursorShape::Normal);
+  EXPECT_EQ(cursorAtMessage, CursorShape::Normal);
   EXPECT_FALSE(harness.platform.ownerEnabledDuringPrompt);
   EXPECT_TRUE(harness.window->IsWindowEnabled());
   EXPECT_TRUE(harness.window->IsOpen());
@@ -159,6 +167,7 @@ TEST_F(PackCommandFixture, FailuresKeepTheOldPackageAndLeaveNoTemporaryFile) {
 
   EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));
+  EXPECT_EQ(harness.platform.cursor.Shape(), CursorShape::Normal);
 }
 
 TEST_F(PackCommandFixture, AnEmptyListStillAsksAndWritesTheHeader) {

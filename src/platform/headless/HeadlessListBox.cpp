@@ -18,6 +18,7 @@ int HeadlessListBox::AddString(const std::u16string& line) {
   auto at = std::upper_bound(m_lines.begin(), m_lines.end(), line,
                              [](const std::u16string& text, const Line& l) { return ListCollatesBefore(text, l.text); });
   at = m_lines.insert(at, Line{line, false});
+  Changed();
   return static_cast<int>(at - m_lines.begin());
 }
 
@@ -32,7 +33,40 @@ int HeadlessListBox::GetSelCount() const {
 }
 
 void HeadlessListBox::DeleteString(int index) {
-  if (Valid(index)) m_lines.erase(m_lines.begin() + index);
+  if (!Valid(index)) return;
+  m_lines.erase(m_lines.begin() + index);
+  Changed();
+}
+
+void HeadlessListBox::ResetContent() {
+  m_lines.clear();
+  Changed();
+}
+
+void HeadlessListBox::SetRedraw(bool redraw) {
+  if (redraw == m_drawing) return;
+  m_drawing = redraw;
+  if (!redraw) m_batches.push_back({});
+}
+
+void HeadlessListBox::Redraw() {
+  ++m_draws;
+  if (m_drawing && !m_batches.empty()) m_batches.back().drawnAfter = true;
+}
+
+void HeadlessListBox::ForgetDrawing() {
+  m_batches.clear();
+  m_changesDrawn = 0;
+  m_draws = 0;
+  if (!m_drawing) m_batches.push_back({});
+}
+
+void HeadlessListBox::Changed() {
+  if (m_drawing) {
+    ++m_changesDrawn;
+  } else {
+    ++m_batches.back().changes;
+  }
 }
 
 void HeadlessListBox::ToggleSel(int index) {

@@ -1,7 +1,5 @@
 #include "platform/headless/HeadlessPlatform.h"
 
-#include "pack/PackFormat.h"
-
 namespace tarnwick {
 
 FilePick HeadlessPlatform::PickFiles(DialogWindow&, const std::u16string& initialDir, size_t nameBufferUnits) {
@@ -20,14 +18,15 @@ FolderPick HeadlessPlatform::BrowseForFolder(const FolderBrowseRequest& request)
   return pick;
 }
 
-PromptResult HeadlessPlatform::AskPassword() {
+PromptResult HeadlessPlatform::AskPassword(const PasswordTaker& takePassword) {
   ++passwordPrompts;
   if (promptOwner) ownerEnabledDuringPrompt = promptOwner->IsWindowEnabled();
+  cursorDuringPrompt = cursor.Shape();
   if (passwords.empty()) return PromptResult::Cancelled;
   const PasswordAnswer answer = passwords.front();
   passwords.pop_front();
   // The real field is read with room for 31 units and a terminator.
-  if (answer.result == PromptResult::Confirmed) g_packKey = MakePackKey(answer.password.substr(0, 31));
+  if (answer.result == PromptResult::Confirmed) takePassword(answer.password.substr(0, 31));
   return answer.result;
 }
 

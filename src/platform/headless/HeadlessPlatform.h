@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/headless/HeadlessCursor.h"
 
 namespace tarnwick {
 
@@ -33,7 +34,9 @@ class HeadlessPlatform : public Platform {
   std::vector<FolderBrowseRequest> folderBrowseCalls;
   int passwordPrompts = 0;
   bool ownerEnabledDuringPrompt = true;
+  CursorShape cursorDuringPrompt = CursorShape::Normal;
   DialogWindow* promptOwner = nullptr;  // whose enabled state the prompt records
+  HeadlessCursor cursor;
 
   static IconHandle AppIcon() { return reinterpret_cast<IconHandle>(static_cast<intptr_t>(0x130)); }
 
@@ -42,7 +45,8 @@ class HeadlessPlatform : public Platform {
   FileFinder& Finder() override { return m_finder; }
   FilePick PickFiles(DialogWindow& owner, const std::u16string& initialDir, size_t nameBufferUnits) override;
   FolderPick BrowseForFolder(const FolderBrowseRequest& request) override;
-  PromptResult AskPassword() override;
+  PromptResult AskPassword(const PasswordTaker& takePassword) override;
+  Cursor& MouseCursor() override { return cursor; }
 
  private:
   FileFinder& m_finder;

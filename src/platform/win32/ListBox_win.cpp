@@ -30,4 +30,11 @@ void Win32ListBox::DeleteString(int index) { SendMessageW(m_hwnd, LB_DELETESTRIN
 
 void Win32ListBox::ResetContent() { SendMessageW(m_hwnd, LB_RESETCONTENT, 0, 0); }
 
+void Win32ListBox::SetRedraw(bool redraw) { SendMessageW(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE, 0); }
+
+void Win32ListBox::Redraw() {
+  // The frame holds the scroll bar, which changed with the lines.
+  RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
 }  // namespace tarnwick

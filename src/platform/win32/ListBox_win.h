@@ -16,6 +16,8 @@ class Win32ListBox : public ListBox {
   int GetSelCount() const override;
   void DeleteString(int index) override;
   void ResetContent() override;
+  void SetRedraw(bool redraw) override;
+  void Redraw() override;
 
  private:
   HWND m_hwnd;

@@ -3,8 +3,8 @@
 
 namespace tarnwick {
 
-// Where the entry table shows one line per added entry: the sorted file list
-// in the main window, or anything else that takes a line of text.
+// Takes lines of text one at a time: the entry table shows each added entry
+// this way, in the main window's file list or nowhere.
 class LineSink {
  public:
   virtual ~LineSink() = default;
