@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include "platform/Files.h"
+#include "platform/win32/HandleStream_win.h"
 
 #include <system_error>
 
@@ -30,14 +31,7 @@ FILE* OpenRegularFileForReading(const std::u16string& path, bool& notRegular) {
     CloseHandle(handle);
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  FILE* stream = _fdopen(fd, "rb");
-  if (!stream) _close(fd);
-  return stream;
+  return StreamFromHandle(handle, false);
 }
 
 static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -124,19 +118,23 @@ bool IsDirectory(const std::u16string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+FILE* StreamFromHandle(HANDLE handle, bool forWriting) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (forWriting ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, forWriting ? "wb" : "rb");
+  if (!stream) _close(fd);
+  return stream;
+}
+
 FILE* CreateExclusive(const std::u16string& path) {
   // Delete sharing lets an interrupted command remove the file while it is open.
   HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  FILE* stream = _fdopen(fd, "wb");
-  if (!stream) _close(fd);
-  return stream;
+  return StreamFromHandle(handle, true);
 }
 
 bool CanOpenForWriting(const std::u16string& path) {

@@ -1,9 +1,8 @@
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 
 #include "platform/HeldFolder.h"
 #include "platform/Text.h"
+#include "platform/win32/HandleStream_win.h"
 
 namespace tarnwick {
 
@@ -193,20 +192,15 @@ Child HeldFolder::Look(const std::u16string& name) const {
 }
 
 FILE* HeldFolder::CreateNew(const std::u16string& name) const {
-  HANDLE handle = CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+  HANDLE handle = CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE,
+                              // Delete sharing lets an interrupted command remove the file while it is open.
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     m_error = SystemReason(GetLastError());
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  FILE* stream = _fdopen(fd, "wb");
-  if (!stream) _close(fd);
-  return stream;
+  return StreamFromHandle(handle, true);
 }
 
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return Below(m_path, name); }
