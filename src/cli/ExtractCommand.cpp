@@ -54,8 +54,9 @@ enum class WriteOutcome { Written, Refused, Failed };
 // Once a temporary file has its place or is gone, an interruption must leave
 // that name alone.
 struct ForgottenOnReturn {
-  std::u16string path;
-  ~ForgottenOnReturn() { ForgetOnInterrupt(path); }
+  const HeldFolder& folder;
+  const std::u16string& name;
+  ~ForgottenOnReturn() { ForgetOnInterrupt(folder, name); }
 };
 
 class Extraction {
@@ -307,7 +308,7 @@ class Extraction {
       Complain(m_console, "cannot create a file beside " + ShowPath(target.path) + ": " + folder.Error());
       return WriteOutcome::Failed;
     }
-    const ForgottenOnReturn registered{folder.PathOf(temporary)};
+    const ForgottenOnReturn registered{folder, temporary};
     bool ok = true;
     m_chunk.resize(kChunk);
     const pak::Entry& entry = *target.entry;
@@ -339,7 +340,14 @@ class Extraction {
         replace = true;
       }
     }
-    switch (folder.Move(temporary, name, replace)) {
+    MoveOutcome moved;
+    {
+      // An interruption must not remove the file once it has its final name.
+      InterruptsHeld held;
+      moved = folder.Move(temporary, name, replace);
+      if (moved == MoveOutcome::Moved) ForgetOnInterrupt(folder, temporary);
+    }
+    switch (moved) {
       case MoveOutcome::Moved:
         return WriteOutcome::Written;
       case MoveOutcome::Taken:

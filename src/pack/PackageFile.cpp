@@ -53,17 +53,25 @@ PackResult PackageFile::CreateTemporary() {
 
 PackResult PackageFile::Commit() {
   if (!m_stream) return PackResult::WriteFailed;
-  const bool flushed = m_sink.Flush();
+  // On the disk before the move, so that a power cut leaves the old package
+  // or none, never a new name over missing data.
+  const bool flushed = m_sink.Flush() && FlushToDisk(m_stream);
   if (!flushed) m_reason = LastFileError();
   const bool closed = std::fclose(m_stream) == 0;
   if (flushed && !closed) m_reason = LastFileError();
   m_stream = nullptr;
   if (!flushed || !closed) return PackResult::WriteFailed;
-  if (!MoveOver(m_temporaryPath, m_destinationPath)) {
+  bool moved;
+  {
+    // An interruption must not remove the file once it has its final name.
+    InterruptsHeld held;
+    moved = MoveOver(m_temporaryPath, m_destinationPath);
+    if (moved) ForgetOnInterrupt(m_temporaryPath);
+  }
+  if (!moved) {
     m_reason = LastFileError();
     return PackResult::InvalidName;
   }
-  ForgetOnInterrupt(m_temporaryPath);
   m_temporaryPath.clear();
   return PackResult::Success;
 }

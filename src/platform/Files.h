@@ -84,6 +84,9 @@ bool PartLengthFits(const std::u16string& path);
 // thread, as one line of text; empty when it gave none.
 std::string LastFileError();
 
+// Asks the system to put what was written to stream on the disk itself.
+bool FlushToDisk(FILE* stream);
+
 // Puts `from` in the place of `to` in one step, replacing a file there.
 bool MoveOver(const std::u16string& from, const std::u16string& to);
 

@@ -47,6 +47,8 @@ class HeldFolder {
   FolderOutcome OpenChild(const std::u16string& name, bool create, HeldFolder& child) const;
   bool IsOpen() const;
   void Close();
+  // The descriptor, or the HANDLE on Windows.
+  intptr_t Native() const { return m_handle; }
 
   // What stands at name, without following a link.
   Child Look(const std::u16string& name) const;

@@ -8,6 +8,8 @@
 
 namespace tarnwick {
 
+class HeldFolder;
+
 // For a command-line program: SIGINT, SIGTERM, SIGHUP and SIGPIPE (on
 // Windows Ctrl+C, Ctrl+Break and closing the console, logging off or shutting
 // down) remove every registered file and end the process with 128 + the
@@ -22,6 +24,12 @@ bool RemoveOnInterrupt(const std::u16string& path);
 
 // The file has its final place, or is removed: leave it alone from now on.
 void ForgetOnInterrupt(const std::u16string& path);
+
+// The same for a file in a held folder, by its name there. On POSIX it is
+// removed through the folder's descriptor, so that a folder swapped for a
+// link meanwhile cannot turn the removal onto a file elsewhere.
+bool RemoveOnInterrupt(const HeldFolder& folder, const std::u16string& name);
+void ForgetOnInterrupt(const HeldFolder& folder, const std::u16string& name);
 
 // While one lives, an interruption waits: making a file and registering it
 // happen as one step, with no moment in which the file would be left behind.

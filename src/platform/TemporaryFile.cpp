@@ -74,7 +74,7 @@ FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalNam
     InterruptsHeld held;
     if (FILE* stream = folder.CreateNew(candidate)) {
       temporaryName = candidate;
-      RemoveOnInterrupt(folder.PathOf(candidate));
+      RemoveOnInterrupt(folder, candidate);
       return stream;
     }
     // Not a name already in use: the folder takes no new file.

@@ -27,8 +27,8 @@ FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function
 // The same inside a held folder, for extracted files: finalName + "." +
 // suffix + ".tmp", or "~" + suffix + ".tmp" where the name is too long for
 // that. Nothing standing at a name (a link included) is opened or followed.
-// Registered for removal on an interruption like the other, under
-// folder.PathOf(temporaryName). Returns the stream and the temporary file's
+// Registered for removal on an interruption by its name in the folder:
+// ForgetOnInterrupt(folder, temporaryName). Returns the stream and the temporary file's
 // name in the folder.
 FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
                         const std::function<std::u16string()>& suffixes, std::u16string& temporaryName);

@@ -77,6 +77,22 @@ TEST_F(CliInterrupt, PackInterruptedLeavesTheFolderAsItWas) {
   }
 }
 
+TEST_F(CliInterrupt, ASignalTheCallerIgnoresStaysIgnored) {
+  // Started the way nohup starts it.
+  FolderWatch watch(out);
+  ChildProcess child("/bin/sh",
+                     {"-c", "trap '' HUP; exec \"$0\" pack root -o out/data.pak --password-stdin", program.string()},
+                     dir.Path(), password);
+  std::string name;
+  ASSERT_TRUE(watch.WaitForName("data.pak.", ".tmp", 30, name)) << child.Err();
+  child.Signal(SIGHUP);
+  ASSERT_TRUE(child.Wait(120));
+  EXPECT_TRUE(child.exited) << "ended by signal " << child.endSignal;
+  EXPECT_EQ(child.exitCode, 0) << child.Err();
+  EXPECT_TRUE(fs::exists(out / "data.pak"));
+  EXPECT_FALSE(fs::exists(out / name));
+}
+
 TEST_F(CliInterrupt, PackKilledLeavesTheOldPackageOrNoneAndANamedTemporaryFile) {
   for (const bool oldPackage : {false, true}) {
     SCOPED_TRACE(oldPackage ? "old package" : "no package");

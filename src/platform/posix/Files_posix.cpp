@@ -158,6 +158,8 @@ bool PartLengthFits(const std::u16string& path) {
 
 std::string LastFileError() { return errno ? std::generic_category().message(errno) : std::string(); }
 
+bool FlushToDisk(FILE* stream) { return fsync(fileno(stream)) == 0; }
+
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return std::rename(Utf16ToUtf8(from).c_str(), Utf16ToUtf8(to).c_str()) == 0;
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/HeldFolder.h"
 #include "platform/InterruptCleanup.h"
 #include "platform/Text.h"
 
@@ -17,8 +19,10 @@ constexpr int kPlaces = 8;
 
 enum State : int { kFree, kFilling, kArmed };
 
+// A path, or a name in the held folder whose descriptor is kept beside it.
 struct Place {
   std::atomic<int> state{kFree};
+  int folder = AT_FDCWD;
   char path[PATH_MAX];
 };
 
@@ -38,15 +42,23 @@ void RemoveFilesOnInterrupt() {
   sigemptyset(&action.sa_mask);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   for (int signal : signals) sigaddset(&action.sa_mask, signal);
-  for (int signal : signals) sigaction(signal, &action, nullptr);
+  for (int signal : signals) {
+    // A signal the caller chose to ignore (nohup, a job in the background)
+    // stays ignored, and the command goes on as before.
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
-bool RemoveOnInterrupt(const std::u16string& path) {
-  const std::string native = Utf16ToUtf8(path);
+namespace {
+
+bool Register(int folder, const std::string& native) {
   if (native.empty() || native.size() >= PATH_MAX) return false;
   for (Place& place : g_places) {
     int expected = kFree;
     if (!place.state.compare_exchange_strong(expected, kFilling)) continue;
+    place.folder = folder;
     std::memcpy(place.path, native.c_str(), native.size() + 1);
     place.state.store(kArmed);
     return true;
@@ -54,11 +66,24 @@ bool RemoveOnInterrupt(const std::u16string& path) {
   return false;
 }
 
-void ForgetOnInterrupt(const std::u16string& path) {
-  const std::string native = Utf16ToUtf8(path);
+void Forget(int folder, const std::string& native) {
   for (Place& place : g_places) {
-    if (place.state.load() == kArmed && native == place.path) place.state.store(kFree);
+    if (place.state.load() == kArmed && place.folder == folder && native == place.path) place.state.store(kFree);
   }
+}
+
+}  // namespace
+
+bool RemoveOnInterrupt(const std::u16string& path) { return Register(AT_FDCWD, Utf16ToUtf8(path)); }
+
+void ForgetOnInterrupt(const std::u16string& path) { Forget(AT_FDCWD, Utf16ToUtf8(path)); }
+
+bool RemoveOnInterrupt(const HeldFolder& folder, const std::u16string& name) {
+  return Register(static_cast<int>(folder.Native()), Utf16ToUtf8(name));
+}
+
+void ForgetOnInterrupt(const HeldFolder& folder, const std::u16string& name) {
+  Forget(static_cast<int>(folder.Native()), Utf16ToUtf8(name));
 }
 
 static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 16, "the saved mask fits");
@@ -74,7 +99,7 @@ InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, reinterpret_cas
 
 void RemoveRegisteredFiles() {
   for (Place& place : g_places) {
-    if (place.state.load() == kArmed) unlink(place.path);
+    if (place.state.load() == kArmed) unlinkat(place.folder, place.path, 0);
   }
 }
 

@@ -175,6 +175,10 @@ std::string LastFileError() {
   return text;
 }
 
+bool FlushToDisk(FILE* stream) {
+  return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
+}
+
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

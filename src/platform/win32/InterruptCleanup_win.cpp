@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/HeldFolder.h"
 #include "platform/InterruptCleanup.h"
 
 namespace tarnwick {
@@ -77,6 +78,14 @@ void ForgetOnInterrupt(const std::u16string& path) {
     }
   }
 }
+
+// A held folder cannot be renamed or replaced while held, so its path stays
+// the file's way.
+bool RemoveOnInterrupt(const HeldFolder& folder, const std::u16string& name) {
+  return RemoveOnInterrupt(folder.PathOf(name));
+}
+
+void ForgetOnInterrupt(const HeldFolder& folder, const std::u16string& name) { ForgetOnInterrupt(folder.PathOf(name)); }
 
 InterruptsHeld::InterruptsHeld() {
   if (g_installed.load()) EnterCriticalSection(&g_making);
