@@ -1,5 +1,6 @@
 # Sourced by scripts: runs a GoogleTest program under a loader (a Wine
-# loader) and runs again, once, the tests that did not pass.
+# loader) and runs again the tests that did not pass: at most four runs, and
+# a test that fails twice is failed.
 #
 # Why: 32-bit Wine on a kernel without 32-bit support runs through user-mode
 # emulation, and there a Wine process now and then stops for good in the
@@ -7,12 +8,12 @@
 # asynchronously; a loop of GetFileInformationByHandle calls in a program of
 # a few lines stops the same way under the emulation and never under wine64).
 # A test that stops there is not a fault of ours; a fault of ours fails again
-# on the second run. Every retry is reported.
+# when run again. Every retry is reported with the tests it takes.
 #
 #   gtest_retrying LOADER IDLE_SECONDS PROGRAM [ARGS...]
 #
 # A run that prints nothing for IDLE_SECONDS counts as stopped. Returns 0 when
-# every test passed in the first run or in its retry.
+# every test passed in one of the runs.
 
 # Prints the full names of a GoogleTest program's tests, one a line.
 gtest_list() {
@@ -70,23 +71,43 @@ gtest_retrying() {
     return 0
   fi
 
-  # Everything that did not end in OK (or SKIPPED) runs again.
-  local passed=" " again=()
-  passed+=$(tr -d '\r' <"$work/first.log" | sed -n 's/^\[ *\(OK\|SKIPPED\) *\] \([^ ]*\) (.*/\2/p' | tr '\n' ' ')
-  for name in "${all[@]}"; do
-    [[ $passed == *" $name "* ]] || again+=("$name")
+  # Everything that did not end in OK (or SKIPPED) runs again, while runs
+  # stop under the emulation; a test that fails twice is failed.
+  local passed=" " again=() attempt=1 log="$work/first.log"
+  declare -A failures=()
+  while :; do
+    passed+=$(tr -d '\r' <"$log" | sed -n 's/^\[ *\(OK\|SKIPPED\) *\] \([^ ]*\) (.*/\2/p' | tr '\n' ' ')
+    for name in $(tr -d '\r' <"$log" | sed -n 's/^\[ *FAILED *\] \([^ ]*\) (.*/\1/p'); do
+      failures[$name]=$(( ${failures[$name]:-0} + 1 ))
+    done
+    again=()
+    for name in "${all[@]}"; do
+      [[ $passed == *" $name "* ]] && continue
+      if [ "${failures[$name]:-0}" -ge 2 ]; then
+        echo "retry-gtest: $name failed twice" >&2
+        rm -rf "$work"
+        return 1
+      fi
+      again+=("$name")
+    done
+    if [ ${#again[@]} -eq 0 ]; then
+      [ "$status" -eq 0 ] || echo "retry-gtest: every test passed in the end"
+      rm -rf "$work"
+      return 0
+    fi
+    if [ "$attempt" -ge 4 ]; then
+      echo "retry-gtest: still not passed after $attempt runs: ${again[*]}" >&2
+      rm -rf "$work"
+      return 1
+    fi
+    attempt=$((attempt + 1))
+    local filter
+    filter=$(IFS=:; echo "${again[*]}")
+    printf '\nretry-gtest: run %d ended with status %s; run %d takes the %d tests that did not pass: %s\n' \
+      $((attempt - 1)) "$status" "$attempt" ${#again[@]} "${again[*]}"
+    log="$work/run$attempt.log"
+    gtest_run_watched "$log" "$idle" "$loader" "$@" --gtest_filter="$filter"
+    status=$?
+    tr -d '\r' <"$log"
   done
-  if [ ${#again[@]} -eq 0 ]; then
-    echo "retry-gtest: every test passed, but the program ended with status $status" >&2
-    rm -rf "$work"
-    return 1
-  fi
-  local filter
-  filter=$(IFS=:; echo "${again[*]}")
-  printf '\nretry-gtest: the first run ended with status %s; running again once: %s\n' "$status" "${again[*]}"
-  gtest_run_watched "$work/second.log" "$idle" "$loader" "$@" --gtest_filter="$filter"
-  status=$?
-  tr -d '\r' <"$work/second.log"
-  rm -rf "$work"
-  return "$status"
 }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 namespace tarnwick::e2e {
 
 namespace {
@@ -74,18 +76,19 @@ size_t KeyedTree::ChildCount(HTREEITEM item) const {
   return count;
 }
 
+size_t KeyedTree::Count() const {
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(m_tree, TVM_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count);
+  return count;
+}
+
 bool KeyedTree::SelectRoot() const {
-  PostKey(m_tree, VK_HOME);
-  struct Context {
-    const KeyedTree* tree;
-  } context{this};
-  return WaitUntil(
-      kWaitMs,
-      [](void* c) {
-        const KeyedTree* tree = static_cast<Context*>(c)->tree;
-        return tree->Selected() != nullptr && tree->Selected() == tree->Root();
-      },
-      &context);
+  // The tree takes no key while nothing is selected, which is how the
+  // browser opens; selecting an item by its handle needs no text.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Root()), SMTO_ABORTIFHUNG, kWaitMs,
+                      &ignored);
+  return Root() != nullptr && Selected() == Root();
 }
 
 bool KeyedTree::SelectChild(const std::wstring& name, std::wstring* error) const {
@@ -175,7 +178,10 @@ bool PickFolderInBrowser(const App& app, const std::wstring& folder, bool rooted
   }
   KeyedTree tree(FindDescendant(browser, kBrowserTree, L"SysTreeView32"));
   if (!tree.SelectRoot()) {
-    *error = L"the folder tree's first item cannot be selected";
+    wchar_t state[96];
+    swprintf(state, 96, L" (root %p, selected %p, %u items)", static_cast<void*>(tree.Root()),
+             static_cast<void*>(tree.Selected()), static_cast<unsigned>(tree.Count()));
+    *error = std::wstring(L"the folder tree's first item cannot be selected") + state;
     return false;
   }
   std::vector<std::wstring> steps;

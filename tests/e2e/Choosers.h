@@ -23,7 +23,8 @@ class KeyedTree {
   HTREEITEM Selected() const { return Next(TVGN_CARET, nullptr); }
   HTREEITEM Parent(HTREEITEM item) const { return Next(TVGN_PARENT, item); }
   size_t ChildCount(HTREEITEM item) const;
-  // Selects the first root item (Home).
+  size_t Count() const;
+  // Selects the first root item.
   bool SelectRoot() const;
   // Expands the selected item and selects its child of this name by typing
   // the name (incremental search).
