@@ -45,3 +45,23 @@ wine_run() {
   shift
   timeout "$limit" "$WINE64" "$@"
 }
+
+# --- 32-bit Wine ----------------------------------------------------------
+# The shipped exe is 32-bit. The prefix made above is a 64-bit one, which runs
+# 32-bit programs as 64-bit Windows does, through /usr/lib/wine/wine (the
+# 32-bit loader; scripts/setup installs it and, on a kernel that cannot run
+# 32-bit code, the user-mode emulation it needs).
+WINE32=/usr/lib/wine/wine
+
+# Is 32-bit Wine there and able to start a program?
+wine32_ready() {
+  [ -x "$WINE32" ] || return 1
+  timeout 120 "$WINE32" cmd /c exit 0 >/dev/null 2>&1
+}
+
+# Runs a 32-bit Windows program with a time limit; its exit status is passed on.
+wine32_run() {
+  local limit=$1
+  shift
+  timeout "$limit" "$WINE32" "$@"
+}

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 namespace tarnwick::e2e {
 
 namespace {
@@ -42,8 +44,6 @@ BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM lParam) {
   return FALSE;
 }
 
-constexpr size_t kTextUnits = 520;
-
 }  // namespace
 
 HWND FindDescendant(HWND parent, int id, const wchar_t* className) {
@@ -63,82 +63,80 @@ HWND WaitForWindowWithChild(const App& app, int childId, const wchar_t* classNam
   }
 }
 
-RemoteTree::RemoteTree(const App& app, HWND tree) : m_tree(tree) {
-  m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.Pid());
-  if (m_process) {
-    m_remote = VirtualAllocEx(m_process, nullptr, sizeof(TVITEMW) + kTextUnits * sizeof(wchar_t),
-                              MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+HTREEITEM KeyedTree::Next(UINT relation, HTREEITEM item) const {
+  DWORD_PTR found = 0;
+  SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, kWaitMs,
+                      &found);
+  return reinterpret_cast<HTREEITEM>(found);
+}
+
+size_t KeyedTree::ChildCount(HTREEITEM item) const {
+  size_t count = 0;
+  for (HTREEITEM child = Next(TVGN_CHILD, item); child; child = Next(TVGN_NEXT, child)) ++count;
+  return count;
+}
+
+size_t KeyedTree::Count() const {
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(m_tree, TVM_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count);
+  return count;
+}
+
+bool KeyedTree::SelectRoot() const {
+  // The tree takes no key while nothing is selected, which is how the
+  // browser opens; selecting an item by its handle needs no text.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Root()), SMTO_ABORTIFHUNG, kWaitMs,
+                      &ignored);
+  return Root() != nullptr && Selected() == Root();
+}
+
+bool KeyedTree::SelectChild(const std::wstring& name, std::wstring* error) const {
+  const HTREEITEM parent = Selected();
+  if (!parent) {
+    *error = L"nothing selected in the folder tree";
+    return false;
   }
-}
-
-RemoteTree::~RemoteTree() {
-  if (m_remote) VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
-  if (m_process) CloseHandle(m_process);
-}
-
-std::wstring RemoteTree::ItemText(HTREEITEM item) const {
-  if (!m_remote) return {};
-  auto* remoteText = reinterpret_cast<wchar_t*>(static_cast<char*>(m_remote) + sizeof(TVITEMW));
-  TVITEMW request{};
-  request.mask = TVIF_TEXT | TVIF_HANDLE;
-  request.hItem = item;
-  request.pszText = remoteText;
-  request.cchTextMax = static_cast<int>(kTextUnits);
-  WriteProcessMemory(m_process, m_remote, &request, sizeof request, nullptr);
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(m_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(m_remote), SMTO_ABORTIFHUNG, kWaitMs, &result);
-  TVITEMW answer{};
-  ReadProcessMemory(m_process, m_remote, &answer, sizeof answer, nullptr);
-  wchar_t text[kTextUnits] = {};
-  ReadProcessMemory(m_process, answer.pszText ? answer.pszText : remoteText, text, sizeof text - sizeof(wchar_t),
-                    nullptr);
-  return text;
-}
-
-HTREEITEM RemoteTree::Root() const {
-  DWORD_PTR item = 0;
-  SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, kWaitMs, &item);
-  return reinterpret_cast<HTREEITEM>(item);
-}
-
-std::vector<std::wstring> RemoteTree::ChildTexts(HTREEITEM parent) const {
-  std::vector<std::wstring> texts;
-  DWORD_PTR item = 0;
-  SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent), SMTO_ABORTIFHUNG, kWaitMs,
-                      &item);
-  while (item) {
-    texts.push_back(ItemText(reinterpret_cast<HTREEITEM>(item)));
-    SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, static_cast<LPARAM>(item), SMTO_ABORTIFHUNG, kWaitMs, &item);
+  // Expanding fills the children on first use; TVM_EXPAND carries no pointer
+  // and, unlike the Right key, never moves the selection.
+  struct Context {
+    const KeyedTree* tree;
+    HWND hwnd;
+    HTREEITEM parent;
+  } context{this, m_tree, parent};
+  const bool filled = WaitUntil(
+      kWaitMs,
+      [](void* c) {
+        auto* context = static_cast<Context*>(c);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(context->hwnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(context->parent),
+                            SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+        return context->tree->ChildCount(context->parent) > 0;
+      },
+      &context);
+  if (!filled) {
+    *error = L"the folder before \"" + name + L"\" shows no subfolder";
+    return false;
   }
-  return texts;
-}
-
-HTREEITEM RemoteTree::Child(HTREEITEM parent, const std::wstring& text, DWORD ms) const {
-  const ULONGLONG end = GetTickCount64() + ms;
-  for (;;) {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent), SMTO_ABORTIFHUNG, kWaitMs,
-                        &ignored);
-    DWORD_PTR item = 0;
-    SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent), SMTO_ABORTIFHUNG,
-                        kWaitMs, &item);
-    while (item) {
-      if (_wcsicmp(ItemText(reinterpret_cast<HTREEITEM>(item)).c_str(), text.c_str()) == 0) {
-        return reinterpret_cast<HTREEITEM>(item);
-      }
-      SendMessageTimeoutW(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, static_cast<LPARAM>(item), SMTO_ABORTIFHUNG, kWaitMs,
-                          &item);
-    }
-    if (GetTickCount64() >= end) return nullptr;
-    Sleep(100);
+  // The tree searches from the item after the selection for the typed
+  // prefix; characters more than about half a second apart start a new
+  // search, so the name goes as one burst and names are a second apart.
+  for (wchar_t unit : name) PostMessageW(m_tree, WM_CHAR, unit, 1);
+  const bool reached = WaitUntil(
+      kWaitMs,
+      [](void* c) {
+        auto* context = static_cast<Context*>(c);
+        const HTREEITEM selected = context->tree->Selected();
+        return selected != context->parent && context->tree->Parent(selected) == context->parent;
+      },
+      &context);
+  Sleep(1000);
+  if (!reached || Parent(Selected()) != parent) {
+    *error = L"typing \"" + name + L"\" selected no subfolder among the " + std::to_wstring(ChildCount(parent)) +
+             L" of the folder before it";
+    return false;
   }
-}
-
-bool RemoteTree::Select(HTREEITEM item) const {
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, kWaitMs,
-                      &result);
-  return result != 0;
+  return true;
 }
 
 std::wstring UnixPathOf(const std::wstring& windowsPath) {
@@ -178,8 +176,14 @@ bool PickFolderInBrowser(const App& app, const std::wstring& folder, bool rooted
     *error = L"no folder browser";
     return false;
   }
-  RemoteTree tree(app, FindDescendant(browser, kBrowserTree, L"SysTreeView32"));
-  HTREEITEM item = tree.Root();
+  KeyedTree tree(FindDescendant(browser, kBrowserTree, L"SysTreeView32"));
+  if (!tree.SelectRoot()) {
+    wchar_t state[96];
+    swprintf(state, 96, L" (root %p, selected %p, %u items)", static_cast<void*>(tree.Root()),
+             static_cast<void*>(tree.Selected()), static_cast<unsigned>(tree.Count()));
+    *error = std::wstring(L"the folder tree's first item cannot be selected") + state;
+    return false;
+  }
   std::vector<std::wstring> steps;
   if (rooted) {
     // The tree starts at the root folder: walk the part of the path below it.
@@ -189,17 +193,7 @@ bool PickFolderInBrowser(const App& app, const std::wstring& folder, bool rooted
     for (const std::wstring& part : Split(UnixPathOf(folder), L'/')) steps.push_back(part);
   }
   for (const std::wstring& step : steps) {
-    HTREEITEM next = tree.Child(item, step, 5000);
-    if (!next) {
-      *error = L"no item \"" + step + L"\" under \"" + tree.ItemText(item) + L"\", only:";
-      for (const std::wstring& text : tree.ChildTexts(item)) *error += L" \"" + text + L"\"";
-      return false;
-    }
-    item = next;
-  }
-  if (!tree.Select(item)) {
-    *error = L"could not select \"" + tree.ItemText(item) + L"\"";
-    return false;
+    if (!tree.SelectChild(step, error)) return false;
   }
   return Answer(browser, IDOK);
 }

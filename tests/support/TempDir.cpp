@@ -4,6 +4,10 @@
 #include <fstream>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tarnwick::test {
 
 namespace fs = std::filesystem;
@@ -64,5 +68,22 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+bool SetFileSize(const fs::path& path, int64_t size) {
+#ifdef _WIN32
+  HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  const bool done = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  return done;
+#else
+  std::error_code error;
+  fs::resize_file(path, static_cast<uintmax_t>(size), error);
+  return !error;
+#endif
+}
 
 }  // namespace tarnwick::test

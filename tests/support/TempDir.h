@@ -30,4 +30,10 @@ std::u16string FromPath(const std::filesystem::path& path);
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path);
 std::vector<uint8_t> Bytes(const std::string& text);
 
+// Sets a file's size, growing it without writing (sparse where the file
+// system allows). On Windows through the system itself: the MinGW runtime
+// behind std::filesystem::resize_file first asks for the volume's free space
+// and calls any failure of that query "File too large".
+bool SetFileSize(const std::filesystem::path& path, int64_t size);
+
 }  // namespace tarnwick::test

@@ -190,16 +190,46 @@ TEST_F(WriterFixture, ASourceThatChangesSizeWhilePackingFails) {
 
 TEST_F(WriterFixture, TwoGigabyteSourcesAndPackagesAreRefusedBeforeWriting) {
   const std::u16string huge = Add(u"huge.bin", "");
-  fs::resize_file(test::ToPath(huge), fs::file_size(test::ToPath(huge)) + kPackSizeLimit);  // sparse
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(huge), kPackSizeLimit));  // sparse
   PackOutcome outcome = Pack();
   EXPECT_EQ(outcome.result, PackResult::TooLarge);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"包文件超过2GB上限，请打包到另一个文件");
   EXPECT_TRUE(sink.bytes.empty());
 
   // Each below 2 GiB, together past it.
-  fs::resize_file(test::ToPath(huge), kPackSizeLimit / 2);
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(huge), kPackSizeLimit / 2));
   const std::u16string second = Add(u"second.bin", "");
-  fs::resize_file(test::ToPath(second), kPackSizeLimit / 2);
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(second), kPackSizeLimit / 2));
+  EXPECT_EQ(Pack().result, PackResult::TooLarge);
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+// Where size_t and long have 32 bits, a sum or offset near 2^31 computed in
+// them wraps. A package one byte short of 2^31 is taken, with its total and
+// its last offset exact; one byte more is refused. The sink refuses the first
+// data byte, so nothing of 2 GiB is copied.
+TEST_F(WriterFixture, SizesAndOffsetsJustBelowTwoGigabytesAreExact) {
+  const std::u16string big = Add(u"a", "");
+  const std::u16string last = Add(u"b", "");
+  const int64_t dataStart = kHeaderSize + 2 * (kRecordFixedSize + 2 * 2);  // names "a" and "b"
+  const int64_t lastSize = 5;
+  const int64_t bigSize = kPackSizeLimit - 1 - dataStart - lastSize;
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(big), bigSize));
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(last), lastSize));
+  sink.failAfter = static_cast<size_t>(dataStart);
+  EXPECT_EQ(Pack().result, PackResult::WriteFailed) << "measured and taken; stopped at the data";
+  ASSERT_EQ(sink.bytes.size(), static_cast<size_t>(dataStart));
+  const auto at = [this](size_t offset) { return GetLE32(sink.bytes.data() + offset); };
+  EXPECT_EQ(at(12), static_cast<uint32_t>(bigSize + lastSize));      // total data size
+  EXPECT_EQ(at(24), static_cast<uint32_t>(bigSize));                 // first record: size, offset
+  EXPECT_EQ(at(28), static_cast<uint32_t>(dataStart));
+  EXPECT_EQ(at(40), static_cast<uint32_t>(lastSize));                // second record: size, offset
+  EXPECT_EQ(at(44), static_cast<uint32_t>(kPackSizeLimit - 1 - lastSize));
+  EXPECT_EQ(at(44), 0x7FFFFFFAu);
+
+  ASSERT_TRUE(test::SetFileSize(test::ToPath(last), lastSize + 1));
+  sink.bytes.clear();
+  sink.failAfter = SIZE_MAX;
   EXPECT_EQ(Pack().result, PackResult::TooLarge);
   EXPECT_TRUE(sink.bytes.empty());
 }

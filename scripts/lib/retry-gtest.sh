@@ -1,0 +1,113 @@
+# Sourced by scripts: runs a GoogleTest program under a loader (a Wine
+# loader) and runs again the tests that did not pass: at most four runs, and
+# a test that fails twice is failed.
+#
+# Why: 32-bit Wine on a kernel without 32-bit support runs through user-mode
+# emulation, and there a Wine process now and then stops for good in the
+# middle of a call to the Wine server (seen on file queries that Wine answers
+# asynchronously; a loop of GetFileInformationByHandle calls in a program of
+# a few lines stops the same way under the emulation and never under wine64).
+# A test that stops there is not a fault of ours; a fault of ours fails again
+# when run again. Every retry is reported with the tests it takes.
+#
+#   gtest_retrying LOADER IDLE_SECONDS PROGRAM [ARGS...]
+#
+# A run that prints nothing for IDLE_SECONDS counts as stopped. Returns 0 when
+# every test passed in one of the runs.
+
+# Prints the full names of a GoogleTest program's tests, one a line.
+gtest_list() {
+  local loader=$1
+  shift
+  timeout 300 "$loader" "$@" --gtest_list_tests 2>/dev/null | tr -d '\r' | awk '
+    /^[^ ]/ { suite = $1; next }
+    /^  [^ ]/ { print suite $1 }'
+}
+
+# Runs once; the output goes to $log. Stopped when it prints nothing for a while.
+gtest_run_watched() {
+  local log=$1 idle=$2 loader=$3
+  shift 3
+  "$loader" "$@" >"$log" 2>&1 &
+  local pid=$! last_size=-1 quiet=0 size
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 5
+    size=$(stat -c %s "$log" 2>/dev/null || echo 0)
+    if [ "$size" = "$last_size" ]; then
+      quiet=$((quiet + 5))
+      if [ "$quiet" -ge "$idle" ]; then
+        echo "retry-gtest: no output for ${idle}s; stopping the run" >>"$log"
+        kill "$pid" 2>/dev/null
+        "${WINESERVER:-/usr/lib/wine/wineserver}" -k >/dev/null 2>&1
+        wait "$pid" 2>/dev/null
+        return 124
+      fi
+    else
+      quiet=0
+      last_size=$size
+    fi
+  done
+  wait "$pid"
+}
+
+gtest_retrying() {
+  local loader=$1 idle=$2
+  shift 2
+  local work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-gtest.XXXXXX")
+  local all=() name
+  while IFS= read -r name; do all+=("$name"); done < <(gtest_list "$loader" "$@")
+  if [ ${#all[@]} -eq 0 ]; then
+    echo "retry-gtest: $1 lists no test" >&2
+    rm -rf "$work"
+    return 1
+  fi
+
+  gtest_run_watched "$work/first.log" "$idle" "$loader" "$@"
+  local status=$?
+  tr -d '\r' <"$work/first.log"
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+    return 0
+  fi
+
+  # Everything that did not end in OK (or SKIPPED) runs again, while runs
+  # stop under the emulation; a test that fails twice is failed.
+  local passed=" " again=() attempt=1 log="$work/first.log"
+  declare -A failures=()
+  while :; do
+    passed+=$(tr -d '\r' <"$log" | sed -n 's/^\[ *\(OK\|SKIPPED\) *\] \([^ ]*\) (.*/\2/p' | tr '\n' ' ')
+    for name in $(tr -d '\r' <"$log" | sed -n 's/^\[ *FAILED *\] \([^ ]*\) (.*/\1/p'); do
+      failures[$name]=$(( ${failures[$name]:-0} + 1 ))
+    done
+    again=()
+    for name in "${all[@]}"; do
+      [[ $passed == *" $name "* ]] && continue
+      if [ "${failures[$name]:-0}" -ge 2 ]; then
+        echo "retry-gtest: $name failed twice" >&2
+        rm -rf "$work"
+        return 1
+      fi
+      again+=("$name")
+    done
+    if [ ${#again[@]} -eq 0 ]; then
+      [ "$status" -eq 0 ] || echo "retry-gtest: every test passed in the end"
+      rm -rf "$work"
+      return 0
+    fi
+    if [ "$attempt" -ge 4 ]; then
+      echo "retry-gtest: still not passed after $attempt runs: ${again[*]}" >&2
+      rm -rf "$work"
+      return 1
+    fi
+    attempt=$((attempt + 1))
+    local filter
+    filter=$(IFS=:; echo "${again[*]}")
+    printf '\nretry-gtest: run %d ended with status %s; run %d takes the %d tests that did not pass: %s\n' \
+      $((attempt - 1)) "$status" "$attempt" ${#again[@]} "${again[*]}"
+    log="$work/run$attempt.log"
+    gtest_run_watched "$log" "$idle" "$loader" "$@" --gtest_filter="$filter"
+    status=$?
+    tr -d '\r' <"$log"
+  done
+}
