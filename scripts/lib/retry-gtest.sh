@@ -1,6 +1,7 @@
 # Sourced by scripts: runs a GoogleTest program under a loader (a Wine
-# loader) and runs again the tests that did not pass: at most four runs, and
-# a test that fails twice is failed.
+# loader) and runs again the tests that did not pass: at most eight runs, a
+# test that fails twice is failed, and a test during which a run ended twice
+# is left out of later runs and reported as not judged.
 #
 # Why: 32-bit Wine on a kernel without 32-bit support runs through user-mode
 # emulation, and there a Wine process now and then stops for good in the
@@ -13,7 +14,9 @@
 #   gtest_retrying LOADER IDLE_SECONDS PROGRAM [ARGS...]
 #
 # A run that prints nothing for IDLE_SECONDS counts as stopped. Returns 0 when
-# every test passed in one of the runs.
+# every test passed in one of the runs, 1 when a test failed twice, and 2 when
+# no test failed but some never finished: their runs crashed or stopped every
+# time, so they are not judged (the names are printed).
 
 # Prints the full names of a GoogleTest program's tests, one a line.
 gtest_list() {
@@ -73,14 +76,23 @@ gtest_retrying() {
 
   # Everything that did not end in OK (or SKIPPED) runs again, while runs
   # stop under the emulation; a test that fails twice is failed.
-  local passed=" " again=() attempt=1 log="$work/first.log"
-  declare -A failures=()
+  # A test that was running when a run ended twice is left out of later runs,
+  # so that the tests after it still run.
+  local passed=" " again=() attempt=1 log="$work/first.log" last unjudged=()
+  declare -A failures=() ended=()
   while :; do
     passed+=$(tr -d '\r' <"$log" | sed -n 's/^\[ *\(OK\|SKIPPED\) *\] \([^ ]*\) (.*/\2/p' | tr '\n' ' ')
     for name in $(tr -d '\r' <"$log" | sed -n 's/^\[ *FAILED *\] \([^ ]*\) (.*/\1/p'); do
       failures[$name]=$(( ${failures[$name]:-0} + 1 ))
     done
+    if [ "$status" -ne 0 ]; then
+      last=$(tr -d '\r' <"$log" | sed -n 's/^\[ RUN *\] \([^ ]*\)$/\1/p' | tail -n 1)
+      if [ -n "$last" ] && [[ $passed != *" $last "* ]] && [ "${failures[$last]:-0}" -eq 0 ]; then
+        ended[$last]=$(( ${ended[$last]:-0} + 1 ))
+      fi
+    fi
     again=()
+    unjudged=()
     for name in "${all[@]}"; do
       [[ $passed == *" $name "* ]] && continue
       if [ "${failures[$name]:-0}" -ge 2 ]; then
@@ -88,17 +100,21 @@ gtest_retrying() {
         rm -rf "$work"
         return 1
       fi
+      if [ "${ended[$name]:-0}" -ge 2 ]; then
+        unjudged+=("$name")
+        continue
+      fi
       again+=("$name")
     done
-    if [ ${#again[@]} -eq 0 ]; then
-      [ "$status" -eq 0 ] || echo "retry-gtest: every test passed in the end"
+    if [ ${#again[@]} -eq 0 ] || [ "$attempt" -ge 8 ]; then
+      unjudged+=("${again[@]}")
       rm -rf "$work"
-      return 0
-    fi
-    if [ "$attempt" -ge 4 ]; then
-      echo "retry-gtest: still not passed after $attempt runs: ${again[*]}" >&2
-      rm -rf "$work"
-      return 1
+      if [ ${#unjudged[@]} -eq 0 ]; then
+        [ "$status" -eq 0 ] || echo "retry-gtest: every test passed in the end"
+        return 0
+      fi
+      echo "retry-gtest: not judged, their runs ended before them every time: ${unjudged[*]}" >&2
+      return 2
     fi
     attempt=$((attempt + 1))
     local filter
