@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include "platform/Files.h"
+#include "platform/win32/FullPath_win.h"
 #include "platform/win32/HandleStream_win.h"
 
 #include <system_error>
@@ -183,18 +184,27 @@ bool MoveOver(const std::u16string& from, const std::u16string& to) {
   return MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-std::u16string WithoutPathLimit(const std::u16string& path) {
-  if (path.size() < MAX_PATH || path.compare(0, 4, u"\\\\?\\") == 0) return path;
+bool SystemFullPath(const std::u16string& path, std::u16string& full) {
   const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::u16string full(needed, u'\0');
+  if (needed == 0) return false;
+  full.assign(needed, u'\0');
   const DWORD length = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
-  if (length == 0 || length >= needed) return path;
+  if (length == 0 || length >= needed) return false;
   full.resize(length);
+  return true;
+}
+
+std::u16string InExtendedForm(const std::u16string& full) {
   // Already in the extended or the device namespace.
   if (full.compare(0, 4, u"\\\\?\\") == 0 || full.compare(0, 4, u"\\\\.\\") == 0) return full;
   if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
   return u"\\\\?\\" + full;
+}
+
+std::u16string WithoutPathLimit(const std::u16string& path) {
+  if (path.size() < MAX_PATH || path.compare(0, 4, u"\\\\?\\") == 0) return path;
+  std::u16string full;
+  return SystemFullPath(path, full) ? InExtendedForm(full) : path;
 }
 
 std::u16string FolderOfPath(const std::u16string& path) {

@@ -2,6 +2,7 @@
 
 #include "platform/HeldFolder.h"
 #include "platform/Text.h"
+#include "platform/win32/FullPath_win.h"
 #include "platform/win32/HandleStream_win.h"
 
 namespace tarnwick {
@@ -29,16 +30,10 @@ std::string SystemReason(DWORD code) {
 // The full path in the form that takes no length limit and no reinterpretation.
 std::u16string ExtendedPath(const std::u16string& path) {
   if (path.compare(0, 4, u"\\\\?\\") == 0) return path;
-  const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::u16string full(needed, u'\0');
-  const DWORD length = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
+  std::u16string full;
+  if (!SystemFullPath(path, full)) return path;
   while (full.size() > 3 && full.back() == u'\\') full.pop_back();
-  if (full.compare(0, 4, u"\\\\.\\") == 0) return full;
-  if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
-  return u"\\\\?\\" + full;
+  return InExtendedForm(full);
 }
 
 std::u16string Below(const std::u16string& folder, const std::u16string& name) {
