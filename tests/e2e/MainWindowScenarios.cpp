@@ -4,6 +4,7 @@
 
 #include "Driver.h"
 #include "res/resource.h"
+#include "support/CaseTrace.h"
 
 namespace tarnwick::e2e {
 namespace {
@@ -31,7 +32,7 @@ TEST(MainWindow, ShowsTwelveControlsInTemplateOrder) {
   ASSERT_EQ(children.size(), std::size(expected));
   for (size_t i = 0; i < children.size(); ++i) {
     const ChildInfo& child = children[i];
-    SCOPED_TRACE("control " + std::to_string(i + 1));
+    CASE_TRACE("control " + std::to_string(i + 1));
     EXPECT_EQ(_wcsicmp(child.className.c_str(), expected[i].className), 0) << Utf8(child.className);
     EXPECT_EQ(child.id & 0xFFFF, expected[i].id & 0xFFFF);
     if (expected[i].caption) {
@@ -106,7 +107,7 @@ TEST(MainWindow, EscTheCloseBoxAndExitEachEndTheRunWithoutAQuestion) {
   dir.Write(L"a.txt", "a");
   enum Way { Escape, CloseBox, ExitButton };
   for (Way way : {Escape, CloseBox, ExitButton}) {
-    SCOPED_TRACE(way);
+    CASE_TRACE(way);
     auto app = App::Start(dir.Path());
     ASSERT_TRUE(app);
     switch (way) {
@@ -130,7 +131,7 @@ TEST(MainWindow, EnterInAnEditFieldOrTheListRunsThePackCommandAndTheWindowStays)
   ASSERT_TRUE(app);
   ASSERT_TRUE(SetText(app->Item(IDC_ROOT_DIR), L""));
   for (int field : {IDC_PACK_NAME, IDC_ROOT_DIR, IDC_FILE_LIST}) {
-    SCOPED_TRACE(field);
+    CASE_TRACE(field);
     PostKey(app->Item(field), VK_RETURN);
     const MessageBoxSeen box = WaitForMessageBox(*app);
     ASSERT_TRUE(box.hwnd) << "no message box";

@@ -8,6 +8,7 @@
 
 #include "Choosers.h"
 #include "res/resource.h"
+#include "support/CaseTrace.h"
 #include "support/PackReader.h"
 
 namespace tarnwick::e2e {
@@ -125,7 +126,7 @@ TEST_F(PackFixture, EscapeCloseBoxAndCancelWriteNothingAndSayNothing) {
   Start();
   enum Way { Escape, CloseBox, CancelButton };
   for (Way way : {Escape, CloseBox, CancelButton}) {
-    SCOPED_TRACE(way);
+    CASE_TRACE(way);
     HWND prompt = PackAndPrompt(L"data");
     ASSERT_TRUE(prompt);
     SetText(GetDlgItem(prompt, IDC_PASSWORD), L"typed");

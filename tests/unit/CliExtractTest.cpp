@@ -179,7 +179,7 @@ TEST_F(ExtractFixture, ChosenNamesAloneAndUnknownNamesRefused) {
 
 TEST_F(ExtractFixture, DamagedPackageWritesNothing) {
   WritePackage({{u"a.txt", "alpha"}}, package);
-  fs::resize_file(package, fs::file_size(package) - 1);
+  ASSERT_TRUE(test::SetFileSize(package, static_cast<int64_t>(fs::file_size(package)) - 1));
   EXPECT_EQ(Extract(), 1);
   EXPECT_NE(console.err.find("runs past the end"), std::string::npos) << console.err;
   EXPECT_FALSE(fs::exists(out));

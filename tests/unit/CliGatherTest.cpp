@@ -7,6 +7,7 @@
 #include "cli/Glob.h"
 #include "cli/PathText.h"
 #include "platform/Text.h"
+#include "support/CaseTrace.h"
 #include "support/TempDir.h"
 
 #ifndef _WIN32
@@ -175,7 +176,7 @@ TEST_F(GatherFixture, UnstorableNamesStopThePackUnlessExcluded) {
       {"c/x\\y.tmp", {u"c/*"}, {u"c"}, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    CASE_TRACE(c.name);
     const fs::path made = root / fs::path(c.name);
     fs::create_directories(made.parent_path());
     std::ofstream(made) << "x";

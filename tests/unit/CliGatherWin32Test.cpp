@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/Gather.h"
+#include "support/CaseTrace.h"
 #include "support/TempDir.h"
 
 namespace tarnwick {
@@ -132,7 +133,7 @@ TEST_F(GatherWin32, TypedSpellingsStoreTheNamesOnDiskOnce) {
       {{shortName, u"A Long Folder Name\\c.txt"}, longName},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.given[0].begin(), c.given[0].end()));
+    CASE_TRACE(std::string(c.given[0].begin(), c.given[0].end()));
     const GatherResult result = Run(c.given);
     ASSERT_EQ(result.code, kExitOk) << result.error;
     Names stored;
@@ -172,7 +173,7 @@ TEST_F(GatherWin32, LinksLoopingBackAreRefusedByFolderIdentity) {
       {u"other", L"A Long Folder Name", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.link, c.link + std::char_traits<char16_t>::length(c.link)));
+    CASE_TRACE(std::string(c.link, c.link + std::char_traits<char16_t>::length(c.link)));
     const std::u16string link = root + u"\\" + c.link;
     fs::create_directories(test::ToPath(link).parent_path());
     if (!MakeFolderLink(link, c.target)) GTEST_SKIP() << "no folder link can be made here";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/Commands.h"
+#include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
 
 namespace tarnwick {
@@ -37,7 +38,7 @@ TEST(CliHelp, EachCommandPrintsItsOwnUsageAndOptions) {
     std::vector<std::u16string> args{c.command};
     args.insert(args.end(), c.rest.begin(), c.rest.end());
     const CliRun run = RunWith(args);
-    SCOPED_TRACE(run.out);
+    CASE_TRACE(run.out);
     EXPECT_EQ(run.code, kExitOk);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind(c.usage, 0), 0u);

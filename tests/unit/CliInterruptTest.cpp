@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "support/CaseTrace.h"
 #include "support/ChildProcess.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -41,7 +42,7 @@ struct CliInterrupt : ::testing::Test {
     fs::create_directories(out);
     std::ofstream(dir.Path() / "root" / "small.txt") << "small";
     std::ofstream(dir.Path() / "root" / "zbig.bin");
-    fs::resize_file(dir.Path() / "root" / "zbig.bin", kBigSource);
+    ASSERT_TRUE(test::SetFileSize(dir.Path() / "root" / "zbig.bin", static_cast<int64_t>(kBigSource)));
     std::ofstream(password) << "pw\n";
   }
 
@@ -65,7 +66,7 @@ TEST_F(CliInterrupt, PackInterruptedLeavesTheFolderAsItWas) {
   for (const bool oldPackage : {false, true}) {
     if (oldPackage) std::ofstream(out / "data.pak") << "an older package";
     for (const auto& c : kCatchable) {
-      SCOPED_TRACE(std::string(strsignal(c.signal)) + (oldPackage ? ", old package" : ", no package"));
+      CASE_TRACE(std::string(strsignal(c.signal)) + (oldPackage ? ", old package" : ", no package"));
       const auto before = FilesIn(out);
       FolderWatch watch(out);
       ChildProcess child(program, {"pack", "root", "-o", "out/data.pak", "--password-stdin"}, dir.Path(), password);
@@ -95,7 +96,7 @@ TEST_F(CliInterrupt, ASignalTheCallerIgnoresStaysIgnored) {
 
 TEST_F(CliInterrupt, PackKilledLeavesTheOldPackageOrNoneAndANamedTemporaryFile) {
   for (const bool oldPackage : {false, true}) {
-    SCOPED_TRACE(oldPackage ? "old package" : "no package");
+    CASE_TRACE(oldPackage ? "old package" : "no package");
     if (oldPackage) std::ofstream(out / "data.pak") << "an older package";
     const auto before = FilesIn(out);
     FolderWatch watch(out);
@@ -118,7 +119,7 @@ TEST_F(CliInterrupt, ExtractInterruptedLeavesNoTemporaryFile) {
                 .exitCode,
             0);
   for (const auto& c : kCatchable) {
-    SCOPED_TRACE(strsignal(c.signal));
+    CASE_TRACE(strsignal(c.signal));
     fs::remove_all(out);
     fs::create_directories(out);
     FolderWatch watch(out);
@@ -137,7 +138,7 @@ TEST_F(CliInterrupt, APackagePathThatIsNoFileIsRefusedAtOnce) {
   fs::create_directories(dir.Path() / "folder.pak");
   for (const char* package : {"fifo.pak", "folder.pak", "/dev/null"}) {
     for (const char* command : {"list", "verify", "extract"}) {
-      SCOPED_TRACE(std::string(command) + " " + package);
+      CASE_TRACE(std::string(command) + " " + package);
       std::vector<std::string> args = {command, package};
       if (std::string(command) == "extract") args.insert(args.end(), {"-C", "x"});
       ChildProcess child(program, args, dir.Path());

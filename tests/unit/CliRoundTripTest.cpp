@@ -10,6 +10,7 @@
 #include "cli/JsonText.h"
 #include "pack/PackFormat.h"
 #include "platform/Text.h"
+#include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
 #include "support/PackReader.h"
 #include "support/RunProgram.h"
@@ -96,7 +97,7 @@ struct CliFixture : ::testing::Test {
 
 TEST_F(CliFixture, RoundTripOverTreesGivesTheSameFilesAndRepeatableBytes) {
   for (const Tree& tree : kTrees) {
-    SCOPED_TRACE(tree.name);
+    CASE_TRACE(tree.name);
     test::TempDir work;
     root = work.Path() / "root";
     tree.make(work);
@@ -148,8 +149,8 @@ TEST_F(CliFixture, ListOfAPackageBrokenPastItsDirectoryPrintsItAndFails) {
       {"a byte too many", fs::file_size(pak) + 1, "the layout ends at"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::resize_file(pak, c.size);
+    CASE_TRACE(c.what);
+    ASSERT_TRUE(test::SetFileSize(pak, static_cast<int64_t>(c.size)));
     EXPECT_EQ(Cli({u"list", FromPath(pak)}), 1);
     EXPECT_NE(console.out.find("a.txt\t5\t"), std::string::npos) << console.out;
     EXPECT_EQ(console.err.find("tarnwick-cli: warning: "), 0u) << console.err;
@@ -234,7 +235,7 @@ TEST_F(CliFixture, NamesEqualApartFromCaseAreAProblem) {
 TEST_F(CliFixture, NamesExtractWouldRefuseAreProblemsAndWarnings) {
   for (const char* made : {"nul.txt", "COM1", "Con/x.txt", "a:b", "q?.txt", "star*", "quote\"", "lt<", "gt>",
                            "pipe|", "ctl\x01", "trail.", "space ", "dir./f.txt", "dev/AUX .log"}) {
-    SCOPED_TRACE(made);
+    CASE_TRACE(made);
     test::TempDir work;
     root = work.Path() / "root";
     work.Write(u"root/fine.txt", "fine");
@@ -302,7 +303,7 @@ TEST_F(CliFixture, APasswordThatLeavesTheDataUnscrambledIsReported) {
       {"pw", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    CASE_TRACE(c.line);
     ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin"}, c.line), 0) << console.err;
     const int32_t key = MakePackKey(Utf8ToUtf16(c.line));
     EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, key);
@@ -363,7 +364,7 @@ TEST_F(BuiltCli, PackListVerifyExtractWithRelativePathsAndExitCodes) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Snapshot(dir.Path() / "copy") == Snapshot(root));
 
-  fs::resize_file(dir.Path() / "out.pak", fs::file_size(dir.Path() / "out.pak") + 1);
+  ASSERT_TRUE(test::SetFileSize(dir.Path() / "out.pak", static_cast<int64_t>(fs::file_size(dir.Path() / "out.pak")) + 1));
   run = Run({u"verify", u"out.pak"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("the layout ends at"), std::string::npos) << run.err;

@@ -8,6 +8,7 @@
 
 #include "cli/Gather.h"
 #include "entries/EntryTable.h"
+#include "support/CaseTrace.h"
 #include "support/PackReader.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -54,7 +55,7 @@ TEST_F(StoredNamesWin32, EveryRootSpellingGivesTheTablesNames) {
   }
   for (const std::u16string& spelling : {root, rootDir, forward, forward + u"/", std::u16string(u"Game"),
                                          std::u16string(u".\\Game\\"), std::u16string(u"Game\\sub dir\\..")}) {
-    SCOPED_TRACE(std::string(spelling.begin(), spelling.end()));
+    CASE_TRACE(std::string(spelling.begin(), spelling.end()));
     GatherRequest request;
     request.root = spelling;
     const GatherResult result = Gather(request);

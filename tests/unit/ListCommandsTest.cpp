@@ -5,6 +5,7 @@
 #include "entries/FolderGathering.h"
 #include "platform/Text.h"
 #include "res/resource.h"
+#include "support/CaseTrace.h"
 #include "support/MainWindowHarness.h"
 
 namespace tarnwick {
@@ -264,7 +265,7 @@ TEST_F(ListCommands, EachCommandChangesItsLinesInOneBatchDrawnOnce) {
       {"clear list in one step", [&] { window.Click(IDC_CLEAR_LIST); }, 1, 0},
   };
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.command);
+    CASE_TRACE(step.command);
     harness.List().ForgetDrawing();
     const size_t shapesBefore = harness.platform.cursor.Shown().size();
     step.run();
@@ -304,7 +305,7 @@ TEST_F(ListCommands, TheLimitMessageMidBatchSeesTheListDrawnAndTheNormalCursor) 
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    CASE_TRACE(c.command);
     MainWindowHarness fresh{u"D:\\Game"};
     fresh.Open();
     fresh.Fill(9990);
@@ -396,7 +397,7 @@ TEST_F(ListCommands, TheCursorComesBackAfterEveryOutcome) {
       {"clear list", [](MainWindowHarness& h) { h.window->Click(IDC_CLEAR_LIST); }, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.outcome);
+    CASE_TRACE(c.outcome);
     MainWindowHarness fresh{u"D:\\Game"};
     fresh.tree.AddFile(u"D:\\Game\\a.txt");
     fresh.Open();

@@ -3,6 +3,7 @@
 #include "pack/PackCommand.h"
 #include "pack/PackFormat.h"
 #include "res/resource.h"
+#include "support/CaseTrace.h"
 #include "support/MainWindowHarness.h"
 
 namespace tarnwick {
@@ -66,7 +67,7 @@ TEST(PackCommand, TheCursorIsNormalWhileTheUserAnswersAndAfterwards) {
       {"prompt not shown", u"D:\\Game", PromptResult::Failed, {kWait, kNormal, kWait, kNormal}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.outcome);
+    CASE_TRACE(c.outcome);
     test::MainWindowHarness harness;
     harness.Open();
     harness.window->Type(IDC_ROOT_DIR, c.root);

@@ -9,6 +9,7 @@
 
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "support/CaseTrace.h"
 #include "support/FolderSnapshot.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
@@ -93,7 +94,7 @@ TEST_F(PackageFileFixture, WritesBesideTheDestinationAndThenTakesItsPlace) {
 
   // Nothing at the destination yet, then an older package there.
   for (const std::string& content : {std::string("first"), std::string("second, longer")}) {
-    SCOPED_TRACE(content);
+    CASE_TRACE(content);
     std::ofstream(test::ToPath(scene.table.m_fullPaths[1]), std::ios::binary | std::ios::trunc) << content;
     const FolderSnapshot before = scene.Snapshot();
     WatchFolder watch(scene);
@@ -150,7 +151,7 @@ TEST_F(PackageFileFixture, AFailedPackLeavesTheDestinationAsItWas) {
       {"changed source, old package", true, false, PackResult::SourceChanged},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     Scene fresh;
     fresh.Add(u"first", std::string(500000, '1'));
     const std::u16string second = fresh.Add(u"second", std::string(400000, '2'));
@@ -186,7 +187,7 @@ class AppendAfterMeasuring : public PackObserver {
 TEST_F(PackageFileFixture, SizesAroundTheChunkPackWholeAndAByteMoreIsCaught) {
   for (size_t size : {size_t{0}, size_t{1}, kCopyChunkSize - 1, kCopyChunkSize, kCopyChunkSize + 1,
                       2 * kCopyChunkSize}) {
-    SCOPED_TRACE(size);
+    CASE_TRACE(size);
     Scene fresh;
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 31 + i / 4096);
@@ -256,7 +257,7 @@ TEST_F(PackageFileFixture, DestinationsThatCannotBeMadeOrReplacedAreInvalidNames
   };
   std::string skipped;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     Scene fresh;
     fresh.Add(u"source.bin", "payload");
     if (!c.arrange(fresh)) {
@@ -299,7 +300,7 @@ TEST_F(PackageFileFixture, AFailedWriteRemovesTheTemporaryFileAndKeepsTheOldPack
   scene.dir.Write(u"out.pak", "old package bytes");
   const FolderSnapshot before = scene.Snapshot();
   for (size_t allowance : {size_t{0}, size_t{20}, kCopyChunkSize + 100}) {
-    SCOPED_TRACE(allowance);
+    CASE_TRACE(allowance);
     std::u16string temporary;
     {
       PackageFile file(destination);
@@ -345,7 +346,7 @@ TEST_F(PackageFileFixture, TemporaryNamesNeverTakeAnExistingFile) {
 TEST_F(PackageFileFixture, AnAbandonedPackageFileLeavesNothingBehind) {
   scene.Add(u"a", "data");
   for (bool oldPackage : {false, true}) {
-    SCOPED_TRACE(oldPackage);
+    CASE_TRACE(oldPackage);
     if (oldPackage) scene.dir.Write(u"out.pak", "old");
     const FolderSnapshot before = scene.Snapshot();
     {
@@ -408,7 +409,7 @@ TEST_F(PackageFileFixture, AFileSystemThatRefusesBytesFailsTheWriteAndKeepsTheOl
       {"the flush in Commit fails", 3000, 1000, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     Scene fresh;
     fresh.Add(u"source", std::string(c.sourceSize, 's'));
     fresh.dir.Write(u"out.pak", "old package bytes");

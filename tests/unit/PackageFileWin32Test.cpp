@@ -7,6 +7,7 @@
 
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "support/CaseTrace.h"
 #include "support/FolderSnapshot.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
@@ -59,7 +60,7 @@ TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
        FILE_SHARE_READ | FILE_SHARE_WRITE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     const test::FolderSnapshot before = test::TakeSnapshot(dir.Path());  // a held file cannot be read
     if (c.attribute) {
       ASSERT_TRUE(SetFileAttributesW(Wide(destination), c.attribute));
@@ -98,7 +99,7 @@ TEST_F(WindowsPackageFile, AMoveRefusedByAnotherProgramKeepsTheOldPackage) {
 // than Windows does, so the refusal at MAX_PATH shows only on Windows.)
 TEST_F(WindowsPackageFile, DestinationsJustInsideThePathLimitPack) {
   for (size_t length : {size_t{255}, size_t{259}}) {
-    SCOPED_TRACE(length);
+    CASE_TRACE(length);
     ASSERT_LT(root.size() + 8, length);
     const std::u16string name = std::u16string(length - root.size() - 4, u'n') + u".pak";
     const std::u16string path = root + name;

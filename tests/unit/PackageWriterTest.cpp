@@ -5,6 +5,7 @@
 
 #include "pack/PackFormat.h"
 #include "pack/PackageWriter.h"
+#include "support/CaseTrace.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
 
@@ -294,7 +295,7 @@ TEST_F(WriterFixture, SourcesThatCannotBeReadFailWithoutHangingAndAreNotCalledCh
       {u"/proc/self/mem", PackResult::SourceUnreadable, u"读取文件/proc/self/mem失败"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(test::ToPath(c.path).string());
+    CASE_TRACE(test::ToPath(c.path).string());
     table.RemoveAll();
     Add(u"first", "1");
     table.AddEntry(c.path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/PakReader.h"
+#include "support/CaseTrace.h"
 #include "support/PackBuilder.h"
 
 namespace tarnwick {
@@ -74,7 +75,7 @@ TEST(PakReader, EveryTruncationIsACleanDefect) {
   ASSERT_EQ(whole.size(), 71u);
   for (size_t length = 0; length < whole.size(); ++length) {
     const pak::Problem problem = Verify(std::vector<uint8_t>(whole.begin(), whole.begin() + length));
-    SCOPED_TRACE(length);
+    CASE_TRACE(length);
     if (length < 16) {
       EXPECT_EQ(problem.defect, Defect::HeaderTruncated);
     } else if (length < 66) {
@@ -175,7 +176,7 @@ TEST(PakReader, HugeClaimedNamesCostNoMoreThanTheBytesPresent) {
        5001},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     std::vector<uint8_t> start;
     test::AppendLE32(start, pak::kMark);
     test::AppendLE32(start, 0x41);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PickedNames.h"
+#include "support/CaseTrace.h"
 
 namespace tarnwick {
 namespace {
@@ -24,7 +25,7 @@ TEST(PickedNames, OneOrSeveralPicksGiveFullPathsInOrder) {
        {u"D:\\资源\\图.png", u"D:\\资源\\音.ogg"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     const std::u16string buffer = c.buffer + std::u16string(4, u'\0');
     EXPECT_EQ(SplitPickedNames(buffer.c_str()), c.paths);
   }

@@ -5,6 +5,7 @@
 
 #include "cli/PathText.h"
 #include "platform/Text.h"
+#include "support/CaseTrace.h"
 
 namespace tarnwick {
 namespace {
@@ -31,7 +32,7 @@ TEST(Utf8Decoding, IllFormedSequencesAreRefusedKeptOrReplacedNeverReinterpreted)
       {"\xFE", "a byte never in UTF-8"},
   };
   for (const auto& c : illFormed) {
-    SCOPED_TRACE(c.why);
+    CASE_TRACE(c.why);
     std::u16string strict;
     EXPECT_FALSE(Utf8ToUtf16Strict(c.bytes, strict));
     const std::u16string lossy = Utf8ToUtf16(c.bytes);
