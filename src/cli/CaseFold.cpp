@@ -6,7 +6,7 @@
 #include "cli/PathText.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win32/LateBound_win.h"
 #endif
 
 namespace tarnwick {
@@ -26,9 +26,8 @@ constexpr FoldPair kFolds[] = {
 // Vista and later have the comparison that file systems use; Windows XP
 // does not, and there upper-casing without a locale is the nearest.
 int CompareAsWindows(const std::u16string& a, const std::u16string& b) {
-  using CompareOrdinal = int(WINAPI*)(LPCWSTR, int, LPCWSTR, int, BOOL);
-  static const CompareOrdinal compare = reinterpret_cast<CompareOrdinal>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CompareStringOrdinal")));
+  static const auto compare =
+      late_bound::Find<late_bound::CompareStringOrdinalFn>(L"kernel32.dll", "CompareStringOrdinal");
   const auto* wa = reinterpret_cast<const wchar_t*>(a.c_str());
   const auto* wb = reinterpret_cast<const wchar_t*>(b.c_str());
   if (compare) {

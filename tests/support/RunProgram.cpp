@@ -1,5 +1,6 @@
 #include "support/RunProgram.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "support/TempDir.h"
@@ -148,5 +149,15 @@ fs::path ThisProgramFolder() {
 }
 
 #endif
+
+fs::path CliUnderTest(const fs::path& besideTests) {
+#ifdef _WIN32
+  const wchar_t* named = _wgetenv(L"TARNWICK_CLI_UNDER_TEST");
+#else
+  const char* named = std::getenv("TARNWICK_CLI_UNDER_TEST");
+#endif
+  if (named && *named) return fs::path(named);
+  return ThisProgramFolder() / besideTests;
+}
 
 }  // namespace tarnwick::test

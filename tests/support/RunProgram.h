@@ -26,4 +26,9 @@ ProgramRun RunProgramWithBytes(const std::filesystem::path& program, const std::
 // The folder of the running test program, to find programs built beside it.
 std::filesystem::path ThisProgramFolder();
 
+// The tarnwick-cli the tests run: the one named by TARNWICK_CLI_UNDER_TEST
+// (scripts/test names the shipped 32-bit exe, built with another runtime than
+// the tests), else the one at `besideTests` from the test program's folder.
+std::filesystem::path CliUnderTest(const std::filesystem::path& besideTests);
+
 }  // namespace tarnwick::test

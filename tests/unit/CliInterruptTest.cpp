@@ -33,7 +33,7 @@ std::map<std::string, std::vector<uint8_t>> FilesIn(const fs::path& folder) {
 
 struct CliInterrupt : ::testing::Test {
   test::TempDir dir;
-  fs::path program = test::ThisProgramFolder() / TARNWICK_CLI_RELATIVE;
+  fs::path program = test::CliUnderTest(TARNWICK_CLI_RELATIVE);
   fs::path password = dir.Path() / "password.txt";
   fs::path out = dir.Path() / "out";
 

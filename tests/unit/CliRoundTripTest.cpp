@@ -341,7 +341,7 @@ TEST_F(CliFixture, ListFilesAndBadDestinations) {
 #ifdef TARNWICK_CLI_RELATIVE
 // The built program, as a build script runs it.
 struct BuiltCli : CliFixture {
-  fs::path program = test::ThisProgramFolder() / TARNWICK_CLI_RELATIVE;
+  fs::path program = test::CliUnderTest(TARNWICK_CLI_RELATIVE);
   test::ProgramRun Run(std::vector<std::u16string> args, const std::string& input = "") {
     return test::RunProgram(program, args, input, dir.Path());
   }

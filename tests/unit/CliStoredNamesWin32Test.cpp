@@ -72,7 +72,7 @@ TEST_F(StoredNamesWin32, EveryRootSpellingGivesTheTablesNames) {
 
 #ifdef TARNWICK_CLI_RELATIVE
 TEST_F(StoredNamesWin32, BuiltProgramPacksUnderTheTablesNames) {
-  const fs::path program = test::ThisProgramFolder() / TARNWICK_CLI_RELATIVE;
+  const fs::path program = test::CliUnderTest(TARNWICK_CLI_RELATIVE);
   const test::ProgramRun run =
       test::RunProgram(program, {u"pack", root, u"-o", root + u"\\..\\out.pak", u"--password-stdin"}, "pw\r\n",
                        dir.Path());

@@ -13,6 +13,7 @@
 #include "platform/PickedNames.h"
 #include "platform/win32/ComScope_win.h"
 #include "platform/win32/DialogHost_win.h"
+#include "platform/win32/LateBound_win.h"
 #include "platform/win32/Platform_win.h"
 
 namespace tarnwick {
@@ -29,8 +30,6 @@ struct ComPtr {
   }
 };
 
-using CreateItemFromParsingName = HRESULT(WINAPI*)(PCWSTR, IBindCtx*, REFIID, void**);
-
 // Returns false when the newer dialog is not available at all.
 bool PickWithItemDialog(HWND owner, const std::u16string& initialDir, FilePick& pick) {
   ComScope com;
@@ -42,9 +41,8 @@ bool PickWithItemDialog(HWND owner, const std::u16string& initialDir, FilePick& 
   FILEOPENDIALOGOPTIONS options = 0;
   dialog.p->GetOptions(&options);
   dialog.p->SetOptions(options | FOS_ALLOWMULTISELECT);
-  HMODULE shell = GetModuleHandleW(L"shell32.dll");
-  auto createItem = reinterpret_cast<CreateItemFromParsingName>(
-      reinterpret_cast<void*>(shell ? GetProcAddress(shell, "SHCreateItemFromParsingName") : nullptr));
+  const auto createItem =
+      late_bound::Find<late_bound::SHCreateItemFromParsingNameFn>(L"shell32.dll", "SHCreateItemFromParsingName");
   if (createItem && !initialDir.empty()) {
     ComPtr<IShellItem> folder;
     if (SUCCEEDED(createItem(Wide(initialDir), nullptr, IID_IShellItem, reinterpret_cast<void**>(&folder.p)))) {

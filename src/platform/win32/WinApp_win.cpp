@@ -1,10 +1,11 @@
 #include "platform/win32/WinApp_win.h"
 
+#include "platform/win32/LateBound_win.h"
+
 namespace tarnwick {
 
 namespace {
 WinApp* g_currentApp = nullptr;
-using RegisterRestart = HRESULT(WINAPI*)(PCWSTR, DWORD);
 }  // namespace
 
 WinApp::WinApp() { g_currentApp = this; }
@@ -17,9 +18,8 @@ WinApp* WinApp::Current() { return g_currentApp; }
 
 BOOL WinApp::InitInstance() {
   if (!(m_dwRestartManagerSupportFlags & kRestartSupportRestart)) return TRUE;
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto registerRestart = reinterpret_cast<RegisterRestart>(
-      reinterpret_cast<void*>(kernel ? GetProcAddress(kernel, "RegisterApplicationRestart") : nullptr));
+  const auto registerRestart = late_bound::Find<late_bound::RegisterApplicationRestartFn>(
+      L"kernel32.dll", "RegisterApplicationRestart");
   if (registerRestart) registerRestart(nullptr, 0);
   return TRUE;
 }
