@@ -4,12 +4,12 @@
 # is left out of later runs and reported as not judged.
 #
 # Why: 32-bit Wine on a kernel without 32-bit support runs through user-mode
-# emulation, and there a Wine process now and then stops for good in the
-# middle of a call to the Wine server (seen on file queries that Wine answers
-# asynchronously; a loop of GetFileInformationByHandle calls in a program of
-# a few lines stops the same way under the emulation and never under wine64).
-# A test that stops there is not a fault of ours; a fault of ours fails again
-# when run again. Every retry is reported with the tests it takes.
+# emulation, and there a Wine process with a second, waiting thread stops or
+# crashes at volume queries (scripts/check-wine32-emulation). The test
+# programs keep to one thread for that reason; this is the net for whatever
+# else the emulation does. A test that stops there is not a fault of ours; a
+# fault of ours fails again when run again. Every retry is reported with the
+# tests it takes.
 #
 #   gtest_retrying LOADER IDLE_SECONDS PROGRAM [ARGS...]
 #
