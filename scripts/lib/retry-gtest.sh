@@ -6,8 +6,9 @@
 # Why: 32-bit Wine on a kernel without 32-bit support runs through user-mode
 # emulation, and there a Wine process with a second, waiting thread stops or
 # crashes at volume queries (scripts/check-wine32-emulation). The test
-# programs keep to one thread for that reason; this is the net for whatever
-# else the emulation does. A test that stops there is not a fault of ours; a
+# programs keep to one thread while their assertions pass; this is the net
+# for a run after a failure or skip (GoogleTest then starts that thread) and
+# whatever else the emulation does. A test that stops there is not a fault of ours; a
 # fault of ours fails again when run again. Every retry is reported with the
 # tests it takes.
 #

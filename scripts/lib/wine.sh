@@ -32,10 +32,11 @@ wine_env_start() {
   return 0
 }
 
+# Safe under set -e: the server may have ended on its own already.
 wine_env_stop() {
-  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" >/dev/null 2>&1
-  [ -n "${WINE_ENV_DIR:-}" ] && rm -rf "$WINE_ENV_DIR"
+  if [ -n "${WINEPREFIX:-}" ]; then "$WINESERVER" -k >/dev/null 2>&1 || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" >/dev/null 2>&1 || true; fi
+  if [ -n "${WINE_ENV_DIR:-}" ]; then rm -rf "$WINE_ENV_DIR"; fi
   return 0
 }
 

@@ -1,6 +1,6 @@
 // Functions looked up at run time, against the system's own declarations of
 // them (which this file sees by asking for Vista's headers). Only the 32-bit
-// build can fail here: x64 has one calling convention.
+// build can catch a wrong calling convention: x64 has one.
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600
 #include <windows.h>
