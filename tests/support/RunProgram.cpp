@@ -1,5 +1,6 @@
 #include "support/RunProgram.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -156,8 +157,14 @@ fs::path CliUnderTest(const fs::path& besideTests) {
 #else
   const char* named = std::getenv("TARNWICK_CLI_UNDER_TEST");
 #endif
-  if (named && *named) return fs::path(named);
-  return ThisProgramFolder() / besideTests;
+  if (!named || !*named) return ThisProgramFolder() / besideTests;
+  // Said once, so that a caller can see the variable arrived.
+  static const bool said = [&] {
+    std::printf("tarnwick-cli under test: %s\n", fs::path(named).u8string().c_str());
+    return true;
+  }();
+  (void)said;
+  return fs::path(named);
 }
 
 }  // namespace tarnwick::test
