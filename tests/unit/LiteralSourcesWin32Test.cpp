@@ -119,16 +119,17 @@ TEST_F(LiteralSources, AFifoWithALiveWriterIsNotFoundWithoutWaiting) {
   const std::wstring unixFifo = test::UnixPath(fifo);
   if (unixFifo.empty()) GTEST_SKIP() << "not under Wine";
   // The shell holds the FIFO open for reading and writing, so it has a
-  // writer and its own open does not wait.
-  ASSERT_TRUE(test::StartUnix(L"/bin/sh -c \"mkfifo '" + unixFifo + L"' && exec 3<>'" + unixFifo +
-                              L"' && sleep 20\""));
+  // writer and its own open does not wait; then it says so in a file.
+  const std::u16string ready = root + u"ready";
+  literalFiles.push_back(ready);
+  ASSERT_TRUE(test::StartUnix(L"/bin/sh -c \"mkfifo '" + unixFifo + L"' && exec 3<>'" + unixFifo + L"' && : >'" +
+                              test::UnixPath(ready) + L"' && sleep 20\""));
   bool held = false;
-  for (int i = 0; i < 100 && !held; ++i) {
+  for (int i = 0; i < 200 && !held; ++i) {
     Sleep(50);
-    held = GetFileAttributesW(Extended(fifo).c_str()) != INVALID_FILE_ATTRIBUTES;
+    held = GetFileAttributesW(Extended(ready).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   ASSERT_TRUE(held) << "no FIFO was made";
-  Sleep(200);  // the shell opens it after making it
   table.AddEntry(Literal(u"first.txt", "1"));
   table.AddEntry(fifo);
   const DWORD start = GetTickCount();
@@ -136,7 +137,10 @@ TEST_F(LiteralSources, AFifoWithALiveWriterIsNotFoundWithoutWaiting) {
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_EQ(outcome.result, PackResult::SourceMissing);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + fifo + u"没有找到");
-  ExpectOnlyTheSources(2);
+  ExpectOnlyTheSources(3);
+  // Removed from the Linux side: Wine's own removal waits on a FIFO.
+  ASSERT_TRUE(test::StartUnix(L"/bin/rm -f \"" + unixFifo + L"\" \"" + test::UnixPath(ready) + L"\""));
+  for (int i = 0; i < 200 && GetFileAttributesW(Extended(ready).c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
 }
 
 // Called after every chunk copied: lets a test act in the middle of a source.
@@ -240,8 +244,10 @@ TEST_F(LiteralFolders, AFolderWithATrailingDotIsWalkedAsItselfAndPacked) {
   gathering.ScanFolder(dir.Text());
   gathering.ReportLeftOutFolders();
   std::vector<std::u16string> gathered = Gathered();
+  std::vector<std::u16string> expected = {plain, dotted};
   std::sort(gathered.begin(), gathered.end());
-  EXPECT_EQ(gathered, (std::vector<std::u16string>{plain, dotted}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(gathered, expected);
   EXPECT_TRUE(boxes.Shown().empty());
   ASSERT_EQ(PackToFile(table, destination).result, PackResult::Success);
   for (const test::ReadRecord& record : Packed().records) {
