@@ -13,7 +13,7 @@ language of each resource:
   Common Controls 6.0.0.0, asInvoker and dpiAware;
 - version block 1 in language 0x0804 with version 1.1.0.0.
 
-Prints one line per check in the form of the shell checks ("ok" or
+Prints one line per check in the form of scripts/lib/report.sh ("ok" or
 "FAILED", padded to eight columns, then what was checked). Exits 0 when every
 check passed, 1 otherwise, 2 on wrong usage.
 
