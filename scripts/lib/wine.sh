@@ -3,6 +3,8 @@
 
 # shellcheck source=wine-fonts.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh"
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
@@ -13,18 +15,10 @@ wine_env_start() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
 
-  local fifo="$WINE_ENV_DIR/display"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  local number
-  if ! read -r -t 20 number <"$fifo"; then
+  if ! xvfb_start "$WINE_ENV_DIR" 1280x1024x24; then
     echo "wine: Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$number"
-  # The display number is read; the fifo is not needed any more.
-  rm -f "$fifo"
   trap wine_env_stop EXIT
 
   timeout 120 "$WINE64" wineboot -i >/dev/null 2>&1 || { echo "wine: prefix did not initialise" >&2; return 1; }
