@@ -2,6 +2,7 @@
 
 #include "cli/CaseFold.h"
 #include "platform/win32/LateBound_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
@@ -10,8 +11,8 @@ namespace tarnwick {
 int CompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
   static const auto compare =
       late_bound::Find<late_bound::CompareStringOrdinalFn>(L"kernel32.dll", "CompareStringOrdinal");
-  const auto* wa = reinterpret_cast<const wchar_t*>(a.c_str());
-  const auto* wb = reinterpret_cast<const wchar_t*>(b.c_str());
+  const auto* wa = Wide(a);
+  const auto* wb = Wide(b);
   if (compare) {
     const int result = compare(wa, static_cast<int>(a.size()), wb, static_cast<int>(b.size()), TRUE);
     if (result != 0) return result - CSTR_EQUAL;
