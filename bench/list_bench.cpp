@@ -34,7 +34,7 @@
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/MemoryFileTree.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
-#include "ui/MainDialogControls.h"
+#include "support/MainDialogControls.h"
 #endif
 
 namespace tarnwick {

@@ -3,29 +3,28 @@
 
 # shellcheck source=wine-fonts.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh"
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=trap.sh
+source "$(dirname "${BASH_SOURCE[0]}")/trap.sh"
 
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
+# Makes the environment and exports WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES
+# and DISPLAY for it. Its teardown, wine_env_stop, is added to the caller's
+# EXIT trap: a trap the caller set before still runs.
 wine_env_start() {
   WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
+  trap_add wine_env_stop EXIT
   export WINEPREFIX="$WINE_ENV_DIR/prefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
 
-  local fifo="$WINE_ENV_DIR/display"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  local number
-  if ! read -r -t 20 number <"$fifo"; then
+  if ! xvfb_start "$WINE_ENV_DIR" 1280x1024x24; then
     echo "wine: Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$number"
-  # The display number is read; the fifo is not needed any more.
-  rm -f "$fifo"
-  trap wine_env_stop EXIT
 
   timeout 120 "$WINE64" wineboot -i >/dev/null 2>&1 || { echo "wine: prefix did not initialise" >&2; return 1; }
   wine_map_dialog_fonts "$WINE64" || { echo "wine: the dialog fonts could not be mapped" >&2; return 1; }

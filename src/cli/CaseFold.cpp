@@ -5,10 +5,6 @@
 
 #include "cli/PathText.h"
 
-#ifdef _WIN32
-#include "platform/win32/LateBound_win.h"
-#endif
-
 namespace tarnwick {
 
 namespace {
@@ -21,33 +17,6 @@ struct FoldPair {
 constexpr FoldPair kFolds[] = {
 #include "cli/CaseFoldTable.inc"
 };
-
-#ifdef _WIN32
-// Vista and later have the comparison that file systems use; Windows XP
-// does not, and there upper-casing without a locale is the nearest.
-int CompareAsWindows(const std::u16string& a, const std::u16string& b) {
-  static const auto compare =
-      late_bound::Find<late_bound::CompareStringOrdinalFn>(L"kernel32.dll", "CompareStringOrdinal");
-  const auto* wa = reinterpret_cast<const wchar_t*>(a.c_str());
-  const auto* wb = reinterpret_cast<const wchar_t*>(b.c_str());
-  if (compare) {
-    const int result = compare(wa, static_cast<int>(a.size()), wb, static_cast<int>(b.size()), TRUE);
-    if (result != 0) return result - CSTR_EQUAL;
-  }
-  std::u16string x(a), y(b);
-  if (!x.empty()) LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wa, static_cast<int>(a.size()),
-                               reinterpret_cast<wchar_t*>(&x[0]), static_cast<int>(x.size()));
-  if (!y.empty()) LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wb, static_cast<int>(b.size()),
-                               reinterpret_cast<wchar_t*>(&y[0]), static_cast<int>(y.size()));
-  return x < y ? -1 : (y < x ? 1 : 0);
-}
-#else
-int CompareFolded(const std::u16string& a, const std::u16string& b) {
-  const std::u16string x = FoldCase(a);
-  const std::u16string y = FoldCase(b);
-  return x < y ? -1 : (y < x ? 1 : 0);
-}
-#endif
 
 }  // namespace
 
@@ -79,14 +48,6 @@ std::u16string FoldCase(const std::u16string& text) {
     }
   }
   return out;
-}
-
-int CompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
-#ifdef _WIN32
-  return CompareAsWindows(a, b);
-#else
-  return CompareFolded(a, b);
-#endif
 }
 
 bool LandingOrder::operator()(const std::u16string& a, const std::u16string& b) const {

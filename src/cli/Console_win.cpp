@@ -6,6 +6,7 @@
 
 #include "cli/Console.h"
 #include "platform/Text.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
@@ -47,12 +48,14 @@ class WindowsConsole : public Console {
   bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
-    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+    const UniqueHandle inHandle(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    const UniqueHandle outHandle(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    HANDLE in = inHandle.Get();
+    HANDLE out = outHandle.Get();
     DWORD mode = 0;
-    bool ok = IsConsole(out) && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode);
+    bool ok = IsConsole(out) && inHandle.IsValid() && GetConsoleMode(in, &mode);
     if (ok) {
       const std::u16string shown = Utf8ToUtf16(prompt);
       DWORD count = 0;
@@ -67,8 +70,6 @@ class WindowsConsole : public Console {
       SetConsoleMode(in, mode);
       WriteConsoleW(out, L"\r\n", 2, &count, nullptr);
     }
-    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     return ok;
   }
 };

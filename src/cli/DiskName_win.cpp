@@ -4,6 +4,7 @@
 
 #include "cli/DiskName.h"
 #include "platform/Files.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
@@ -19,7 +20,7 @@ DiskName NameOnDisk(const std::filesystem::path& path) {
   const std::wstring& native = path.native();
   const std::u16string full = WithoutPathLimit(std::u16string(native.begin(), native.end()));
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(reinterpret_cast<const wchar_t*>(full.c_str()), FindExInfoStandard, &data,
+  const HANDLE find = FindFirstFileExW(Wide(full), FindExInfoStandard, &data,
                                        FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_ACCESS_DENIED) result.refusal = "its folder cannot be listed to find its name";

@@ -123,9 +123,16 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
   return kExitIoFailure;
 }
 
-}  // namespace
+// What a dry run and a pack both start from.
+struct PackInput {
+  GatherResult gathered;
+  std::filesystem::path destinationPath;
+  std::u16string destination;
+};
 
-ExitCode RunPack(const CliArgs& args, Console& console) {
+// The list files read, the files gathered, and the destination's folder
+// checked; kExitOk, or the code of what was said.
+ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   GatherRequest request;
   request.root = args.root;
   request.paths = args.paths;
@@ -138,52 +145,59 @@ ExitCode RunPack(const CliArgs& args, Console& console) {
       return kExitBadInput;
     }
   }
-  const GatherResult gathered = Gather(request);
-  if (gathered.code != kExitOk) {
-    Complain(console, gathered.error);
-    return gathered.code;
+  input.gathered = Gather(request);
+  if (input.gathered.code != kExitOk) {
+    Complain(console, input.gathered.error);
+    return input.gathered.code;
   }
 
-  const fs::path destinationPath = AbsoluteLexical(ToFsPath(args.output));
-  std::u16string destination;
-  FromFsPath(destinationPath, destination);
+  input.destinationPath = AbsoluteLexical(ToFsPath(args.output));
+  FromFsPath(input.destinationPath, input.destination);
   std::error_code fsError;
-  if (fs::is_directory(destinationPath, fsError)) {
-    Complain(console, "the destination " + ShowPath(destinationPath) + " is a folder");
+  if (fs::is_directory(input.destinationPath, fsError)) {
+    Complain(console, "the destination " + ShowPath(input.destinationPath) + " is a folder");
     return kExitBadInput;
   }
-  if (!fs::is_directory(destinationPath.parent_path(), fsError)) {
-    Complain(console, "the folder of the destination " + ShowPath(destinationPath) + " does not exist");
+  if (!fs::is_directory(input.destinationPath.parent_path(), fsError)) {
+    Complain(console, "the folder of the destination " + ShowPath(input.destinationPath) + " does not exist");
     return kExitBadInput;
   }
+  return kExitOk;
+}
 
-  const std::vector<std::string> problems = FindProblems(gathered.files, destination, args.dryRun);
-  if (args.dryRun) {
-    int64_t total = 0;
-    for (const GatheredFile& file : gathered.files) {
-      console.Out(std::to_string(file.size) + "\t" + Utf16ToUtf8(file.storedName) + "\n");
-      total += file.size;
-    }
-    console.Out(std::to_string(gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
-                ShowPath(destinationPath) + "\n");
-    for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
-    return problems.empty() ? kExitOk : kExitBadInput;
+// Each file with its size, the totals, and every problem a pack would meet;
+// nothing is written.
+ExitCode ReportDryRun(const PackInput& input, Console& console) {
+  const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, true);
+  int64_t total = 0;
+  for (const GatheredFile& file : input.gathered.files) {
+    console.Out(std::to_string(file.size) + "\t" + Utf16ToUtf8(file.storedName) + "\n");
+    total += file.size;
   }
+  console.Out(std::to_string(input.gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
+              ShowPath(input.destinationPath) + "\n");
+  for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
+  return problems.empty() ? kExitOk : kExitBadInput;
+}
+
+ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
+  const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, false);
   for (const std::string& problem : problems) console.Err("tarnwick-cli: warning: " + problem + "\n");
 
   std::u16string password;
-  if (!ObtainPassword(console, args.passwordStdin, password, error)) {
+  std::string error;
+  if (!ObtainPassword(console, passwordStdin, password, error)) {
     Complain(console, error);
     return kExitBadInput;
   }
 
   // Names come from the walk: on Windows they equal what the table's rule
   // cuts from these full paths; elsewhere the rule would keep '/' separators.
-  std::u16string rootText = gathered.rootPath;
+  std::u16string rootText = input.gathered.rootPath;
   if (rootText.empty() || rootText.back() != u'\\') rootText += u'\\';
   NullLineSink noList;
   EntryTable table(rootText, noList);
-  for (const GatheredFile& file : gathered.files) {
+  for (const GatheredFile& file : input.gathered.files) {
     if (table.IsListed(file.fullPath)) continue;
     table.AddEntry(file.fullPath);
     table.m_storedNames[table.m_entryCount] = file.storedName;
@@ -200,16 +214,24 @@ ExitCode RunPack(const CliArgs& args, Console& console) {
   }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
-  const PackOutcome outcome = PackToFile(table, destination, showProgress ? &progress : nullptr);
+  const PackOutcome outcome = PackToFile(table, input.destination, showProgress ? &progress : nullptr);
   progress.Finish();
-  const ExitCode code = ReportOutcome(outcome, destination, console);
+  const ExitCode code = ReportOutcome(outcome, input.destination, console);
   if (code == kExitOk) {
     int64_t total = 0;
     for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
     console.Out("packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
-                " bytes, into " + ShowPath(destinationPath) + "\n");
+                " bytes, into " + ShowPath(input.destinationPath) + "\n");
   }
   return code;
+}
+
+}  // namespace
+
+ExitCode RunPack(const CliArgs& args, Console& console) {
+  PackInput input;
+  if (const ExitCode code = PreparePack(args, console, input)) return code;
+  return args.dryRun ? ReportDryRun(input, console) : Pack(input, args.passwordStdin, console);
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,7 @@
 #include "support/MainWindowHarness.h"
 
 #include "platform/Text.h"
-#include "ui/MainDialogControls.h"
+#include "support/MainDialogControls.h"
 
 namespace tarnwick::test {
 

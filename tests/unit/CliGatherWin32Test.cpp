@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/Gather.h"
+#include "platform/win32/Win32Helpers_win.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"
 
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string Text(const wchar_t* wide) { return std::u16string(wide, wide + wcslen(wide)); }
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 // Under Wine: the Unix path of a Windows path; empty elsewhere.
 std::wstring UnixPath(const std::u16string& path) {

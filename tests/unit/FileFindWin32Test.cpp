@@ -11,14 +11,13 @@
 #include "platform/Text.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/win32/FileFind_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 #include "support/TempDir.h"
 
 namespace tarnwick {
 namespace {
 
 using Paths = std::vector<std::u16string>;
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 std::u16string Replace(std::u16string text, const std::u16string& from, const std::u16string& to) {
   for (size_t pos = text.find(from); pos != std::u16string::npos; pos = text.find(from, pos + to.size())) {

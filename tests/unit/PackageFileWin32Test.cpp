@@ -7,6 +7,7 @@
 
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "platform/win32/Win32Helpers_win.h"
 #include "support/CaseTrace.h"
 #include "support/FolderSnapshot.h"
 #include "support/PackReader.h"
@@ -14,8 +15,6 @@
 
 namespace tarnwick {
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 struct WindowsPackageFile : ::testing::Test {
   test::TempDir dir;

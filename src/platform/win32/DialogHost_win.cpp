@@ -5,12 +5,9 @@
 #include "platform/win32/Centre_win.h"
 #include "platform/win32/ListBox_win.h"
 #include "platform/win32/MessageBox_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
-
-namespace {
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-}  // namespace
 
 class Win32DialogHost::Win32Painter : public Painter {
  public:

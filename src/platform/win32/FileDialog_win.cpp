@@ -15,12 +15,11 @@
 #include "platform/win32/DialogHost_win.h"
 #include "platform/win32/LateBound_win.h"
 #include "platform/win32/Platform_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 template <class T>
 struct ComPtr {

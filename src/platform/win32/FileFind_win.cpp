@@ -8,14 +8,13 @@
 
 #include "platform/FullPath.h"
 #include "platform/win32/FullPath_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr size_t kMaxPattern = MAX_PATH;
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 std::u16string FullPathOf(const std::u16string& path) {
   const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);

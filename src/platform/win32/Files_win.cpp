@@ -6,14 +6,9 @@
 #include "platform/FullPath.h"
 #include "platform/win32/FullPath_win.h"
 #include "platform/win32/HandleStream_win.h"
-
-#include <system_error>
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
-
-static const wchar_t* Wide(const std::u16string& text) {
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 FILE* OpenForReading(const std::u16string& path) {
   return _wfopen(Wide(path), L"rb");
@@ -23,17 +18,16 @@ FILE* OpenRegularFileForReading(const std::u16string& path, bool& notRegular) {
   notRegular = false;
   // Backup semantics let a folder open too, so that it is named as what it is;
   // a pipe without a free instance fails at once instead of waiting.
-  HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  UniqueHandle handle(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsValid()) return nullptr;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+  if (GetFileType(handle.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle.Get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     notRegular = true;
-    CloseHandle(handle);
     return nullptr;
   }
-  return StreamFromHandle(handle, false);
+  return StreamFromHandle(std::move(handle), false);
 }
 
 static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -55,11 +49,9 @@ static FileIdentity FromHandle(HANDLE handle) {
 
 FileIdentity IdentityOfPath(const std::u16string& path) {
   // No access rights asked: only the identity is read, and any sharing is allowed.
-  HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  FileIdentity id = FromHandle(handle);
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  return id;
+  const UniqueHandle handle(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return FromHandle(handle.Get());
 }
 
 FileIdentity IdentityOfStream(FILE* stream) {
@@ -70,15 +62,11 @@ bool ReadOnlyFile::Open(const std::u16string& path) {
   Close();
   // Without write sharing a file is packed as one version of itself: a writer
   // that holds it already makes this open fail, a later one is refused.
-  HANDLE handle = CreateFileW(Wide(LiteralExtendedPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle handle(CreateFileW(Wide(LiteralExtendedPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   // A device or a pipe (under Wine also a FIFO) could block a read for good.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    return false;
-  }
-  m_handle = reinterpret_cast<intptr_t>(handle);
+  if (handle.Get() == INVALID_HANDLE_VALUE || GetFileType(handle.Get()) != FILE_TYPE_DISK) return false;
+  m_handle = reinterpret_cast<intptr_t>(handle.Release());
   return true;
 }
 
@@ -96,8 +84,7 @@ bool ReadOnlyFile::Stamp(FileStamp& stamp) const {
 }
 
 void ReadOnlyFile::Close() {
-  HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  UniqueHandle(reinterpret_cast<HANDLE>(m_handle)).Reset();
   m_handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 }
 
@@ -140,12 +127,11 @@ bool IsDirectory(const std::u16string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-FILE* StreamFromHandle(HANDLE handle, bool forWriting) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (forWriting ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
+FILE* StreamFromHandle(UniqueHandle handle, bool forWriting) {
+  const int fd =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()), (forWriting ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) return nullptr;
+  handle.Release();  // the descriptor owns it now
   FILE* stream = _fdopen(fd, forWriting ? "wb" : "rb");
   if (!stream) _close(fd);
   return stream;
@@ -153,10 +139,10 @@ FILE* StreamFromHandle(HANDLE handle, bool forWriting) {
 
 FILE* CreateExclusive(const std::u16string& path) {
   // Delete sharing lets an interrupted command remove the file while it is open.
-  HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return StreamFromHandle(handle, true);
+  UniqueHandle handle(CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.IsValid()) return nullptr;
+  return StreamFromHandle(std::move(handle), true);
 }
 
 bool CanOpenForWriting(const std::u16string& path) {
@@ -171,12 +157,10 @@ bool CanOpenForWriting(const std::u16string& path) {
   }
   // Replacing needs delete access too, which a handle held open by another
   // program without FILE_SHARE_DELETE denies.
-  HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
+  const UniqueHandle handle(CreateFileW(Wide(path), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle.IsValid();
 }
 
 bool RemoveFile(const std::u16string& path) {
@@ -191,10 +175,7 @@ bool PartLengthFits(const std::u16string& path) {
 
 std::string LastFileError() {
   const DWORD error = GetLastError();
-  if (error == 0) return std::string();
-  std::string text = std::system_category().message(static_cast<int>(error));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
-  return text;
+  return error == 0 ? std::string() : SystemErrorText(error);
 }
 
 bool FlushToDisk(FILE* stream) {

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 
+#include "platform/win32/Win32Helpers_win.h"
+
 namespace tarnwick {
 
 // The stream owns the handle from then on; on failure the handle is closed
 // and null returned.
-FILE* StreamFromHandle(HANDLE handle, bool forWriting);
+FILE* StreamFromHandle(UniqueHandle handle, bool forWriting);
 
 }  // namespace tarnwick

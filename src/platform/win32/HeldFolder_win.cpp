@@ -1,31 +1,15 @@
 #include <windows.h>
 
 #include "platform/HeldFolder.h"
-#include "platform/Text.h"
 #include "platform/win32/FullPath_win.h"
 #include "platform/win32/HandleStream_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
 
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::string SystemReason(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string reason;
-  if (length > 0 && text) reason.assign(reinterpret_cast<const char16_t*>(text), length);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == u'\n' || reason.back() == u'\r' || reason.back() == u'.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "system error " + std::to_string(code) : Utf16ToUtf8(reason);
-}
 
 // The full path in the form that takes no length limit and no reinterpretation.
 std::u16string ExtendedPath(const std::u16string& path) {
@@ -43,9 +27,10 @@ std::u16string Below(const std::u16string& folder, const std::u16string& name) {
 // Held without FILE_SHARE_DELETE: while we hold it, nobody can rename the
 // folder or put a link in its place. FILE_FLAG_OPEN_REPARSE_POINT opens a
 // link itself, so that its attributes show what it is.
-HANDLE OpenFolderHandle(const std::u16string& path) {
-  return CreateFileW(Wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+UniqueHandle OpenFolderHandle(const std::u16string& path) {
+  return UniqueHandle(CreateFileW(Wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 FolderOutcome KindOfAttributes(DWORD attributes) {
@@ -71,7 +56,7 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
 bool HeldFolder::IsOpen() const { return m_handle != -1; }
 
 void HeldFolder::Close() {
-  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+  UniqueHandle(AsHandle(m_handle)).Reset();
   m_handle = -1;
 }
 
@@ -90,21 +75,20 @@ FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   }
   // The user's own folder may be reached through links; only what is made
   // below it must not be.
-  HANDLE handle = CreateFileW(Wide(full), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  UniqueHandle handle(CreateFileW(Wide(full), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsValid()) {
     const DWORD error = GetLastError();
-    m_error = SystemReason(error);
+    m_error = SystemErrorText(error);
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FolderOutcome::Missing;
     return FolderOutcome::Failed;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(handle);
+  if (!GetFileInformationByHandle(handle.Get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return FolderOutcome::NotFolder;
   }
-  m_handle = reinterpret_cast<intptr_t>(handle);
+  m_handle = reinterpret_cast<intptr_t>(handle.Release());
   m_path = full;
   return FolderOutcome::Opened;
 }
@@ -115,7 +99,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   bool stands = false;
   if (create && !CreateDirectoryW(Wide(path), nullptr)) {
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      m_error = SystemReason(GetLastError());
+      m_error = SystemErrorText(GetLastError());
       return FolderOutcome::Failed;
     }
     stands = true;
@@ -125,7 +109,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   DWORD attributes = GetFileAttributesW(Wide(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    m_error = SystemReason(error);
+    m_error = SystemErrorText(error);
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     // Taken, yet not found: Wine's view of a link that leads nowhere.
     if (missing && stands) return FolderOutcome::Link;
@@ -133,21 +117,19 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   }
   FolderOutcome kind = KindOfAttributes(attributes);
   if (kind != FolderOutcome::Opened) return kind;
-  HANDLE handle = OpenFolderHandle(path);
-  if (handle == INVALID_HANDLE_VALUE) {
-    m_error = SystemReason(GetLastError());
+  UniqueHandle handle = OpenFolderHandle(path);
+  if (!handle.IsValid()) {
+    m_error = SystemErrorText(GetLastError());
     return FolderOutcome::Failed;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  kind = GetFileInformationByHandle(handle, &info) ? KindOfAttributes(info.dwFileAttributes) : FolderOutcome::Failed;
+  kind = GetFileInformationByHandle(handle.Get(), &info) ? KindOfAttributes(info.dwFileAttributes)
+                                                         : FolderOutcome::Failed;
   attributes = GetFileAttributesW(Wide(path));
   if (kind == FolderOutcome::Opened && attributes == INVALID_FILE_ATTRIBUTES) kind = FolderOutcome::Failed;
   if (kind == FolderOutcome::Opened) kind = KindOfAttributes(attributes);
-  if (kind != FolderOutcome::Opened) {
-    CloseHandle(handle);
-    return kind;
-  }
-  child.m_handle = reinterpret_cast<intptr_t>(handle);
+  if (kind != FolderOutcome::Opened) return kind;
+  child.m_handle = reinterpret_cast<intptr_t>(handle.Release());
   child.m_path = path;
   return FolderOutcome::Opened;
 }
@@ -158,7 +140,7 @@ Child HeldFolder::Look(const std::u16string& name) const {
   const DWORD attributes = GetFileAttributesW(Wide(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    m_error = SystemReason(error);
+    m_error = SystemErrorText(error);
     child.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ChildKind::Missing
                                                                                 : ChildKind::Unreadable;
     return child;
@@ -173,29 +155,29 @@ Child HeldFolder::Look(const std::u16string& name) const {
     child.kind = ChildKind::File;
   }
   // No access asked: only the identity, of the link itself where one stands.
-  HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const UniqueHandle handle(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+  if (handle.IsValid() && GetFileInformationByHandle(handle.Get(), &info) &&
       (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0)) {
     child.identity.known = true;
     child.identity.volume = info.dwVolumeSerialNumber;
     child.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return child;
 }
 
 FILE* HeldFolder::CreateNew(const std::u16string& name) const {
-  HANDLE handle = CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE,
-                              // Delete sharing lets an interrupted command remove the file while it is open.
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    m_error = SystemReason(GetLastError());
+  UniqueHandle handle(CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE,
+                                  // Delete sharing lets an interrupted command remove the file while it is open.
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.IsValid()) {
+    m_error = SystemErrorText(GetLastError());
     return nullptr;
   }
-  return StreamFromHandle(handle, true);
+  return StreamFromHandle(std::move(handle), true);
 }
 
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return Below(m_path, name); }
@@ -206,7 +188,7 @@ MoveOutcome HeldFolder::Move(const std::u16string& from, const std::u16string& t
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(Wide(Below(m_path, from)), Wide(Below(m_path, to)), flags)) return MoveOutcome::Moved;
   const DWORD error = GetLastError();
-  m_error = SystemReason(error);
+  m_error = SystemErrorText(error);
   if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return MoveOutcome::Taken;
   return MoveOutcome::Failed;
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/Win32Helpers_win.h"
+
 namespace tarnwick {
 
 MessageAnswer Win32MessageBoxes::ShowMessage(const std::u16string& text, const std::u16string& caption,
@@ -9,8 +11,8 @@ MessageAnswer Win32MessageBoxes::ShowMessage(const std::u16string& text, const s
   const std::u16string title = caption.empty() ? ApplicationName() : caption;
   // No icon flag: the program's boxes carry none.
   const UINT type = buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK;
-  const int result = MessageBoxW(static_cast<HWND>(m_owner), reinterpret_cast<const wchar_t*>(text.c_str()),
-                                 reinterpret_cast<const wchar_t*>(title.c_str()), type);
+  const int result = MessageBoxW(static_cast<HWND>(m_owner), Wide(text),
+                                 Wide(title), type);
   return result == IDCANCEL ? MessageAnswer::Cancel : MessageAnswer::Ok;
 }
 

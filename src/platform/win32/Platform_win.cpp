@@ -4,12 +4,9 @@
 #include <shlobj.h>
 
 #include "platform/win32/ComScope_win.h"
+#include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
-
-namespace {
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-}  // namespace
 
 std::u16string Win32Platform::CurrentDirectory() {
   wchar_t buffer[MAX_PATH + 1] = {};

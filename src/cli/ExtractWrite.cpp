@@ -1,0 +1,152 @@
+#include "cli/ExtractWrite.h"
+
+#include <algorithm>
+
+#include "cli/Commands.h"
+#include "cli/PathText.h"
+#include "platform/Files.h"
+#include "platform/InterruptCleanup.h"
+#include "platform/TemporaryFile.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+// Once a temporary file has its place or is gone, an interruption must leave
+// that name alone.
+struct ForgottenOnReturn {
+  const HeldFolder& folder;
+  const std::u16string& name;
+  ~ForgottenOnReturn() { ForgetOnInterrupt(folder, name); }
+};
+
+}  // namespace
+
+EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
+  const EntryOutcome outcome = WriteHeld(target);
+  m_chain.clear();
+  return outcome;
+}
+
+// Into a new file beside the target, moved to its name once whole, so a
+// failed extraction leaves what stood there.
+EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
+  const FoldersOutcome folders = OpenFolders(target);
+  if (folders != FoldersOutcome::Held) {
+    return folders == FoldersOutcome::Refused ? EntryOutcome::Refused : EntryOutcome::Failed;
+  }
+  const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
+  std::u16string temporary;
+  FILE* out = CreateTemporaryIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
+  if (!out) {
+    Complain(m_console, "cannot create a file beside " + ShowPath(target.path) + ": " + folder.Error());
+    return EntryOutcome::Failed;
+  }
+  const ForgottenOnReturn registered{folder, temporary};
+  if (!Copy(*target.entry, out)) {
+    const std::string reason = LastFileError();
+    folder.Remove(temporary);
+    Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
+    return EntryOutcome::Failed;
+  }
+  return Place(target, folder, temporary);
+}
+
+// Opens, making what is missing, the folders of target from the top down,
+// each from the one above, for every entry anew: a link in the way, even
+// one made since the checks, refuses the entry instead of being followed.
+ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& target) {
+  if (!m_top.IsOpen()) {
+    if (m_top.OpenTop(m_folderText, true) != FolderOutcome::Opened) {
+      Complain(m_console, "cannot make the folder " + ShowPath(m_folder) + ": " + m_top.Error());
+      return FoldersOutcome::Failed;
+    }
+  }
+  m_chain.clear();
+  for (size_t k = 0; k + 1 < target.parts.size(); ++k) {
+    const HeldFolder& parent = k == 0 ? m_top : m_chain.back();
+    HeldFolder child;
+    const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
+    if (outcome == FolderOutcome::Opened) {
+      m_chain.push_back(std::move(child));
+      continue;
+    }
+    const std::string where = ShownBelow(m_folder, target.parts, k + 1);
+    if (outcome == FolderOutcome::Link || outcome == FolderOutcome::NotFolder) {
+      Complain(m_console, ExtractRefusal(*target.entry,
+                                         where + (outcome == FolderOutcome::Link
+                                                      ? " is a link, and links below the folder are never followed"
+                                                      : " is not a plain folder any more")));
+      return FoldersOutcome::Refused;
+    }
+    Complain(m_console, "cannot make the folder " + where + ": " + parent.Error());
+    return FoldersOutcome::Failed;
+  }
+  return FoldersOutcome::Held;
+}
+
+// The entry's bytes in bounded chunks; closes out. False when a read, write,
+// flush or close failed.
+bool ExtractWriter::Copy(const pak::Entry& entry, FILE* out) {
+  bool ok = true;
+  m_chunk.resize(kChunk);
+  for (uint64_t done = 0; ok && done < static_cast<uint64_t>(entry.size);) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, static_cast<uint64_t>(entry.size) - done));
+    ok = pak::ReadEntry(m_source, m_directory, entry, done, m_chunk.data(), want) &&
+         std::fwrite(m_chunk.data(), 1, want, out) == want;
+    done += want;
+  }
+  ok = std::fflush(out) == 0 && ok;
+  ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+// The name is taken only when free, so no file this run wrote is ever
+// replaced, whatever spelling the file system folds it from; --force
+// replaces only what stood there at the checks.
+EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder& folder,
+                                  const std::u16string& temporary) {
+  const std::u16string& name = target.parts.back();
+  const pak::Entry& entry = *target.entry;
+  bool replace = false;
+  if (target.replaces) {
+    const Child now = folder.Look(name);
+    if (now.kind != ChildKind::Missing) {
+      if (!(now.identity == target.before)) {
+        folder.Remove(temporary);
+        Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) +
+                                                      " changed since the checks (this run or another program "
+                                                      "wrote there); it is left as it is"));
+        return EntryOutcome::Refused;
+      }
+      replace = true;
+    }
+  }
+  MoveOutcome moved;
+  {
+    // An interruption must not remove the file once it has its final name.
+    InterruptsHeld held;
+    moved = folder.Move(temporary, name, replace);
+    if (moved == MoveOutcome::Moved) ForgetOnInterrupt(folder, temporary);
+  }
+  switch (moved) {
+    case MoveOutcome::Moved:
+      return EntryOutcome::Extracted;
+    case MoveOutcome::Taken:
+      folder.Remove(temporary);
+      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) +
+                                                    " was taken during extraction (by a file of this run under "
+                                                    "another spelling, or by another program); it is left as it is"));
+      return EntryOutcome::Refused;
+    case MoveOutcome::Failed:
+      break;
+  }
+  const std::string reason = folder.Error();
+  folder.Remove(temporary);
+  Complain(m_console, "writing " + ShowPath(target.path) + " failed: " + reason);
+  return EntryOutcome::Failed;
+}
+
+}  // namespace tarnwick

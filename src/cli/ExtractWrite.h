@@ -1,0 +1,53 @@
+#pragma once
+// Extraction, second half: each planned entry written into a new file beside
+// its name and moved there once whole, through folders held open from the
+// extraction folder down, so that a link or file put in the way since the
+// checks is refused instead of followed or overwritten.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/ExtractPlan.h"
+#include "platform/HeldFolder.h"
+#include "reader/PakReader.h"
+
+namespace tarnwick {
+
+enum class EntryOutcome {
+  Extracted,
+  Refused,  // the disk changed since the checks; said, and the run goes on
+  Failed,   // the system failed; said, and the run stops
+};
+
+class ExtractWriter {
+ public:
+  ExtractWriter(const std::filesystem::path& folder, const std::u16string& folderText, size_t longestName,
+                pak::ByteSource& source, const pak::Directory& directory, Console& console)
+      : m_folder(folder), m_folderText(folderText), m_longestName(longestName), m_source(source),
+        m_directory(directory), m_console(console) {}
+
+  EntryOutcome Write(const ExtractTarget& target);
+
+ private:
+  enum class FoldersOutcome { Held, Refused, Failed };
+
+  FoldersOutcome OpenFolders(const ExtractTarget& target);
+  EntryOutcome WriteHeld(const ExtractTarget& target);
+  bool Copy(const pak::Entry& entry, FILE* out);
+  EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
+
+  const std::filesystem::path m_folder;
+  const std::u16string m_folderText;
+  const size_t m_longestName;
+  pak::ByteSource& m_source;
+  const pak::Directory& m_directory;
+  Console& m_console;
+  HeldFolder m_top;
+  std::vector<HeldFolder> m_chain;  // the folders of the entry being written
+  std::vector<uint8_t> m_chunk;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+// What every caller of Win32 needs, written once: our UTF-16 text as the
+// system's wide strings, a handle that closes itself, and the system's text
+// for an error code.
+#include <windows.h>
+
+#include <string>
+
+namespace tarnwick {
+
+// wchar_t is UTF-16 on Windows: the same units, only the type differs.
+inline const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// A kernel object's handle (a file, folder, console, process), closed when
+// its owner goes. Null and INVALID_HANDLE_VALUE both hold nothing: the
+// functions that make handles fail with one or the other.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : m_handle(handle) {}
+  ~UniqueHandle() { Reset(); }
+  UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.Release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+  HANDLE Get() const { return m_handle; }
+  // Gives the handle up without closing it.
+  HANDLE Release() {
+    HANDLE handle = m_handle;
+    m_handle = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (IsValid()) CloseHandle(m_handle);
+    m_handle = handle;
+  }
+
+ private:
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// The system's text for an error code as one line of UTF-8, without its
+// closing full stop; "system error N" where the system has none.
+std::string SystemErrorText(DWORD code);
+
+}  // namespace tarnwick
