@@ -24,7 +24,8 @@ PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutc
   return failure;
 }
 
-PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize) {
+PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize,
+                           PackObserver* observer) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
@@ -42,6 +43,7 @@ PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, i
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
     table.m_fileSizes[i] = static_cast<int32_t>(size);
     totalDataSize += size;
+    if (observer) observer->OnEntryMeasured(i);
   }
   const int64_t dataStart = kHeaderSize + kRecordFixedSize * table.m_entryCount + 2 * nameUnits;
   if (dataStart + totalDataSize >= kPackSizeLimit) {
@@ -91,6 +93,9 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
     if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path);
+    // A rewrite that keeps the size shows only in the time of the last write.
+    FileStamp before;
+    if (!source.Stamp(before)) return PackOutcome::Fail(PackResult::SourceUnreadable, path);
     int64_t remaining = table.m_fileSizes[i];
     for (;;) {
       // Asking for one byte more than is left shows a file that grew; a
@@ -109,10 +114,13 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
         return PackOutcome::Fail(PackResult::WriteFailed);
       }
       remaining -= got;
+      done += got;
+      if (observer) observer->OnBytesCopied(done);
       if (remaining == 0 && static_cast<size_t>(got) < want) break;
     }
+    FileStamp after;
+    if (!source.Stamp(after) || after != before) return PackOutcome::Fail(PackResult::SourceChanged, path);
     source.Close();
-    done += table.m_fileSizes[i];
     if (observer) observer->OnEntryCopied(i, done);
   }
   return {};
@@ -131,7 +139,7 @@ PackOutcome WritePackage(ByteSink& destination, EntryTable& table, const std::u1
                          PackObserver* observer) {
   const FileIdentity destinationIdentity = IdentityOfPath(destinationPath);
   int64_t totalDataSize = 0;
-  PackOutcome measured = MeasureSources(table, destinationIdentity, totalDataSize);
+  PackOutcome measured = MeasureSources(table, destinationIdentity, totalDataSize, observer);
   if (!measured.Succeeded()) return measured;
   if (observer) observer->OnMeasured(table, totalDataSize);
 

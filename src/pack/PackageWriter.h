@@ -3,7 +3,7 @@
 // measures every source and takes the one size used everywhere after (header
 // total, record, offsets, bytes copied); the second opens each source
 // read-only, copies its bytes in bounded chunks and checks that it still has
-// exactly that size. A failure names the first source that cannot be opened,
+// exactly that size and was not written to meanwhile. A failure names the first source that cannot be opened,
 // as a first pass that opened every source would.
 #include <cstdint>
 #include <cstdio>
@@ -22,10 +22,14 @@ constexpr size_t kCopyChunkSize = 256 * 1024;
 int64_t GetFileLength(FILE* stream);
 
 // Hooks for progress display, and for tests that change a source mid-pack.
+// Between two calls lies at most one source's open or one chunk's copy, so
+// a window can go on answering from them.
 class PackObserver {
  public:
   virtual ~PackObserver() = default;
+  virtual void OnEntryMeasured(int32_t /*slot*/) {}
   virtual void OnMeasured(const EntryTable&, int64_t /*totalDataSize*/) {}
+  virtual void OnBytesCopied(int64_t /*bytesDoneInPackage*/) {}
   virtual void OnEntryCopied(int32_t /*slot*/, int64_t /*bytesDoneInPackage*/) {}
 };
 

@@ -3,6 +3,8 @@
 namespace tarnwick {
 
 bool Dialog::Dispatch(DialogMessage message, int id, int code, IconHandle* dragIcon) {
+  // Handled, so that the system does nothing of its own with it either.
+  if (m_commandsHeld && message == DialogMessage::Command) return true;
   const MessageMap map = GetMessageMap();
   for (int i = 0; i < map.count; ++i) {
     const Route& route = map.routes[i];

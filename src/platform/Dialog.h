@@ -57,6 +57,15 @@ class DialogWindow : public MessageBoxOwner {
   virtual Painter* BeginPaint() = 0;  // owned by the window; EndPaint ends it
   virtual void EndPaint() = 0;
   virtual void DefaultPaint() = 0;
+
+  // The title bar's text.
+  virtual std::u16string GetCaption() const = 0;
+  virtual void SetCaption(const std::u16string& text) = 0;
+  // In the middle of a long command: lets the window repaint and answer the
+  // system with what is waiting, then returns. Hold the dialog's commands
+  // (Dialog::CommandsHeld) and disable the window first, or they would run
+  // inside the command.
+  virtual void KeepAnswering() = 0;
 };
 
 class Dialog {
@@ -105,6 +114,20 @@ class Dialog {
   virtual void OnOK() { Window().EndDialog(1); }
   virtual void OnCancel() { Window().EndDialog(2); }
 
+  // While one lives, commands reach no handler: a command that lets the
+  // window answer (KeepAnswering) is not entered again, nor the dialog ended
+  // under it.
+  class CommandsHeld {
+   public:
+    explicit CommandsHeld(Dialog& dialog) : m_dialog(dialog) { m_dialog.m_commandsHeld = true; }
+    ~CommandsHeld() { m_dialog.m_commandsHeld = false; }
+    CommandsHeld(const CommandsHeld&) = delete;
+    CommandsHeld& operator=(const CommandsHeld&) = delete;
+
+   private:
+    Dialog& m_dialog;
+  };
+
   DialogWindow& Window() const { return *m_window; }
   bool HasWindow() const { return m_window != nullptr; }
   // UpdateData moves no data here; it only (re)binds the controls.
@@ -113,6 +136,7 @@ class Dialog {
  private:
   int m_templateId;
   DialogWindow* m_window = nullptr;
+  bool m_commandsHeld = false;
 };
 
 // Message-map entries name handlers of the derived dialog.

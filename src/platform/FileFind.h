@@ -14,6 +14,9 @@ class FileFind {
   // False when the pattern has 260 or more code units or the folder cannot be
   // enumerated. On success the first item is fetched but not yet current.
   virtual bool FindFile(const std::u16string& pattern) = 0;
+  // After a false FindFile: true when the folder was read and simply had no
+  // item (a drive root lists no "." or ".."), so nothing was left out.
+  virtual bool FoundNoItem() const { return false; }
   // Makes the fetched item current; true when a further item was fetched.
   virtual bool FindNextFile() = 0;
   virtual bool IsDots() const = 0;

@@ -31,9 +31,21 @@ struct FileIdentity {
 FileIdentity IdentityOfPath(const std::u16string& path);
 FileIdentity IdentityOfStream(FILE* stream);
 
+// What shows that a file was rewritten while it was read, even with its size
+// kept: the size and the time of the last write.
+struct FileStamp {
+  int64_t size = -1;
+  int64_t lastWrite = 0;
+  bool operator==(const FileStamp& other) const { return size == other.size && lastWrite == other.lastWrite; }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 // A file opened read-only and read in the caller's own chunks, with no buffer
-// of its own: the writer's copy needs no second one. Others may go on reading
-// and writing the file, as with "rb".
+// of its own: the writer's copy needs no second one. On Windows the file is
+// opened by its literal name (a trailing dot or space, or a device's name,
+// is part of it), nothing but a disk file opens, and no other program may
+// write to it while it is open: one that holds it for writing already makes
+// the open fail. Elsewhere others may go on writing, and the stamp tells.
 class ReadOnlyFile {
  public:
   ReadOnlyFile() = default;
@@ -50,6 +62,8 @@ class ReadOnlyFile {
   bool Measure(int64_t& size, FileIdentity& identity) const;
   // Bytes read, 0 at the end, -1 on failure.
   int64_t Read(uint8_t* buffer, size_t size);
+  // Asks the open file, not its volume: cheap enough for every source.
+  bool Stamp(FileStamp& stamp) const;
 
  private:
   intptr_t m_handle = -1;  // a file descriptor, or a HANDLE on Windows

@@ -35,7 +35,8 @@ bool IsTrimmed(char16_t c) { return c == u'.' || c == u' '; }
 
 // Builds prefix + the steps of rest. The drive prefix "C:" always gets its
 // root backslash; a UNC prefix gets one only when something follows it.
-std::u16string Rebuild(const std::u16string& prefix, bool drive, const std::u16string& rest) {
+// Untrimmed, names keep their trailing dots and spaces.
+std::u16string Rebuild(const std::u16string& prefix, bool drive, const std::u16string& rest, bool trim = true) {
   std::vector<std::u16string> parts;
   bool endsInSeparator = !rest.empty() && rest.back() == u'\\';
   size_t pos = 0;
@@ -54,7 +55,9 @@ std::u16string Rebuild(const std::u16string& prefix, bool drive, const std::u16s
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    if (last) {
+    if (!trim) {
+      // taken as it stands
+    } else if (last) {
       // The last part loses all its trailing dots and spaces; if nothing is
       // left, the path ends at the separator before it.
       while (!part.empty() && IsTrimmed(part.back())) part.pop_back();
@@ -78,14 +81,21 @@ std::u16string Rebuild(const std::u16string& prefix, bool drive, const std::u16s
   return result;
 }
 
-std::u16string ResolveAbsolute(const std::u16string& path) {
+std::u16string ResolveAbsolute(const std::u16string& path, bool trim = true) {
   if (IsUnc(path)) {
     std::u16string prefix;
     const size_t end = UncPrefixEnd(path, prefix);
-    return Rebuild(prefix, false, path.substr(end));
+    return Rebuild(prefix, false, path.substr(end), trim);
   }
   std::u16string prefix = path.substr(0, 2);
-  return Rebuild(prefix, true, path.substr(2));
+  return Rebuild(prefix, true, path.substr(2), trim);
+}
+
+std::u16string WithBackslashes(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'/') c = u'\\';
+  }
+  return text;
 }
 
 // The root of an absolute path: "C:" or "\\server\share".
@@ -124,6 +134,20 @@ std::u16string FullPath(const std::u16string& path, const std::u16string& curren
   }
   if (text[0] == u'\\') return ResolveAbsolute(RootOf(current) + text);
   return ResolveAbsolute(current + u'\\' + text);
+}
+
+std::u16string LiteralFullPath(const std::u16string& path) {
+  if (path.compare(0, 4, u"\\\\?\\") == 0 || path.compare(0, 4, u"\\\\.\\") == 0) return path;
+  const std::u16string text = WithBackslashes(path);
+  if (IsUnc(text)) {
+    std::u16string prefix;
+    UncPrefixEnd(text, prefix);
+    // "\\server" alone names no share.
+    if (prefix.find(u'\\', 2) == std::u16string::npos) return {};
+    return ResolveAbsolute(text, false);
+  }
+  if (HasDrive(text) && text.size() >= 3 && text[2] == u'\\') return ResolveAbsolute(text, false);
+  return {};
 }
 
 size_t RootLength(const std::u16string& fullPath) {

@@ -15,6 +15,13 @@ namespace tarnwick {
 // An empty path gives an empty result.
 std::u16string FullPath(const std::u16string& path, const std::u16string& currentDir);
 
+// The same resolution of an absolute path ("C:\..." or "\\server\share..."),
+// with every name kept as it stands: trailing dots and spaces stay, so the
+// "\\?\" form of the result opens exactly the file the path names, where
+// the system would trim them or take "nul.txt" for a device. Empty for a path
+// that is not absolute; one in the "\\?\" or "\\.\" form is kept as it is.
+std::u16string LiteralFullPath(const std::u16string& path);
+
 // Length of the root of a full path: 2 for "C:", the whole "\\server\share"
 // prefix of a UNC path, 0 for anything else.
 size_t RootLength(const std::u16string& fullPath);

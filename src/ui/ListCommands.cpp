@@ -14,9 +14,13 @@ size_t NameBufferUnits(int32_t capacity) { return static_cast<size_t>(capacity) 
 }  // namespace
 
 void CTarnwickDlg::ScanFolder(const std::u16string& folder) {
-  const WaitCursor busy(m_platform.MouseCursor());
-  const ListBatch batch(m_list);
-  m_gathering.ScanFolder(folder);
+  {
+    const WaitCursor busy(m_platform.MouseCursor());
+    const ListBatch batch(m_list);
+    m_gathering.ScanFolder(folder);
+  }
+  // After the limit message, if both: with the list drawn as it ended.
+  m_gathering.ReportLeftOutFolders();
 }
 
 void CTarnwickDlg::OnBnClickedAddFiles() {

@@ -5,6 +5,7 @@
 #include "pack/PackageFile.h"
 #include "platform/Files.h"
 #include "res/resource.h"
+#include "ui/PackProgress.h"
 #include "ui/TarnwickDlg.h"
 
 namespace tarnwick {
@@ -45,7 +46,17 @@ void CTarnwickDlg::OnBnClickedPack() {
   // A prompt that could not be shown counts as cancelled: no key was typed.
   if (password != PromptResult::Confirmed) return;
 
-  ShowMessage(PackOutcomeMessage(PackToFile(m_table, destination)));
+  PackOutcome outcome;
+  {
+    // No input acts while the package is written, yet the window keeps
+    // painting, answering the system and showing how far it is.
+    const CommandsHeld held(*this);
+    Window().EnableWindow(false);
+    PackProgress progress(Window());
+    outcome = PackToFile(m_table, destination, &progress);
+    Window().EnableWindow(true);
+  }
+  ShowMessage(PackOutcomeMessage(outcome));
 }
 
 }  // namespace tarnwick

@@ -12,6 +12,7 @@
 #include "platform/win32/Win32Helpers_win.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"
+#include "support/UnixSide.h"
 
 namespace tarnwick {
 namespace {
@@ -20,32 +21,8 @@ namespace fs = std::filesystem;
 
 std::u16string Text(const wchar_t* wide) { return std::u16string(wide, wide + wcslen(wide)); }
 
-// Under Wine: the Unix path of a Windows path; empty elsewhere.
-std::wstring UnixPath(const std::u16string& path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* name = unixName ? unixName(Wide(path)) : nullptr;
-  if (!name) return {};
-  std::wstring wide;
-  for (const char* c = name; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  HeapFree(GetProcessHeap(), 0, name);
-  return wide;
-}
-
-// Wine starts Unix programs too, but gives no handle to wait on: the caller
-// waits for the outcome it expects.
-bool StartUnix(std::wstring command) {
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
+using test::StartUnix;
+using test::UnixPath;
 
 bool AwaitExists(const std::u16string& path, bool exists) {
   for (int i = 0; i < 200; ++i) {

@@ -5,6 +5,7 @@
 #include "pack/PackFormat.h"
 #include "pack/PackageWriter.h"
 #include "platform/Files.h"
+#include "support/CaseTrace.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
 
@@ -50,22 +51,32 @@ TEST_F(WindowsFixture, ReadOnlySourcePacks) {
   SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(WindowsFixture, SourceHeldOpenBySharingWriterPacksAndByExclusiveOwnerFails) {
+// Another program's handle on a source: a reader that shares it leaves it
+// packable; a writer, however much it shares, or an exclusive owner does not,
+// so the package never holds a file half rewritten.
+TEST_F(WindowsFixture, SourceHeldByAReaderPacksAndByAWriterOrAnExclusiveOwnerIsNotFound) {
   const std::u16string path = dir.Write(u"held.txt", "held");
   table.AddEntry(path);
   const wchar_t* wide = reinterpret_cast<const wchar_t*>(path.c_str());
-  HANDLE shared = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(WritePackage(sink, table, root + u"out.pak").Succeeded());
-  CloseHandle(shared);
-
-  HANDLE exclusive = CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
-  const PackOutcome outcome = WritePackage(sink, table, root + u"out.pak");
-  CloseHandle(exclusive);
-  EXPECT_EQ(outcome.result, PackResult::SourceMissing);
-  EXPECT_EQ(outcome.path, path);
+  const struct {
+    const char* holder;
+    DWORD access;
+    DWORD sharing;
+    PackResult result;
+  } cases[] = {
+      {"sharing reader", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, PackResult::Success},
+      {"sharing writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, PackResult::SourceMissing},
+      {"exclusive owner", GENERIC_READ, 0, PackResult::SourceMissing},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.holder);
+    HANDLE held = CreateFileW(wide, c.access, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const PackOutcome outcome = WritePackage(sink, table, root + u"out.pak");
+    CloseHandle(held);
+    EXPECT_EQ(outcome.result, c.result);
+    if (c.result != PackResult::Success) EXPECT_EQ(outcome.path, path);
+  }
 }
 
 TEST(WithoutPathLimit, LongPathsTakeTheirExtendedForm) {

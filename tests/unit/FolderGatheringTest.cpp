@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "platform/headless/MemoryFileTree.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
+#include "support/CaseTrace.h"
 
 namespace tarnwick {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(GatheringFixture, SecondScanOfTheSameFolderAddsAndShowsNothing) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
-TEST_F(GatheringFixture, FoldersThatCannotBeEnumeratedAreSkippedSilently) {
+TEST_F(GatheringFixture, FoldersThatCannotBeEnumeratedAreSkippedAndReportedOnceAfterTheScan) {
   tree.AddFile(u"C:\\Data\\a.txt");
   tree.AddFile(u"C:\\Data\\locked\\hidden.txt");
   tree.FailFolder(u"C:\\Data\\locked");
@@ -163,11 +164,30 @@ TEST_F(GatheringFixture, FoldersThatCannotBeEnumeratedAreSkippedSilently) {
 
   gathering.ScanFolder(u"C:\\Data");
   EXPECT_EQ(Gathered(), (Paths{u"C:\\Data\\a.txt", u"C:\\Data\\b.txt", walked + u"\\in.txt", u"C:\\Data\\c.txt"}));
+  // Nothing during the walk; one message naming the first folder left out.
+  EXPECT_TRUE(boxes.Shown().empty());
+  gathering.ReportLeftOutFolders();
+  gathering.ReportLeftOutFolders();  // said once
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, u"文件夹C:\\Data\\locked等2个文件夹无法读取，未添加");
 
   for (const char16_t* folder : {u"C:\\Missing", u"C:\\Data\\a.txt", u"E:\\", u"C:\\Data\\locked"}) {
+    CASE_TRACE(Utf16ToUtf8(folder));
+    boxes.ClearShown();
     gathering.ScanFolder(folder);
+    gathering.ReportLeftOutFolders();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, u"文件夹" + std::u16string(folder) + u"无法读取，未添加");
   }
   EXPECT_EQ(table.m_entryCount, 4);
+}
+
+TEST_F(GatheringFixture, FoldersWithNothingInThemAreNotReported) {
+  tree.AddFolder(u"C:\\Data\\empty");
+  tree.AddFolder(u"F:\\");  // a drive root lists no "." or ".."
+  for (const char16_t* folder : {u"C:\\Data", u"F:\\"}) gathering.ScanFolder(folder);
+  gathering.ReportLeftOutFolders();
+  EXPECT_EQ(table.m_entryCount, 0);
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -185,7 +205,10 @@ TEST_F(GatheringFixture, CycleOfFolderLinksEndsAtThePathLimit) {
   }
   EXPECT_EQ(tree.MostOpenEnumerations(), levels);
   EXPECT_EQ(tree.OpenEnumerations(), 0);
-  EXPECT_TRUE(boxes.Shown().empty());
+  // The folder past the limit is the one left out.
+  gathering.ReportLeftOutFolders();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, u"文件夹" + expected + u"无法读取，未添加");
 }
 
 }  // namespace

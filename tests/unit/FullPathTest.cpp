@@ -88,6 +88,27 @@ TEST(FullPathTest, PatternFolderEndsInOneBackslash) {
   EXPECT_EQ(FolderPart(u"no separator"), u"");
 }
 
+TEST(FullPathTest, LiteralFullPathResolvesStepsAndKeepsEveryName) {
+  const FullPathCase cases[] = {
+      {u"C:\\Data\\name.", u"C:\\Data\\name."},
+      {u"C:\\Data\\name ", u"C:\\Data\\name "},
+      {u"C:\\sub.\\nul.txt", u"C:\\sub.\\nul.txt"},
+      {u"C:/a//b\\.\\c\\..\\COM1.log", u"C:\\a\\b\\COM1.log"},
+      {u"C:\\..\\a...", u"C:\\a..."},
+      {u"C:\\Data//", u"C:\\Data\\"},
+      {u"C:\\", u"C:\\"},
+      {u"\\\\server\\share\\x. ", u"\\\\server\\share\\x. "},
+      {u"\\\\?\\C:\\kept\\..\\as is", u"\\\\?\\C:\\kept\\..\\as is"},
+      {u"\\\\.\\NUL", u"\\\\.\\NUL"},
+      // Not absolute: the system's resolution is needed first.
+      {u"relative.", u""},
+      {u"C:name", u""},
+      {u"\\rooted", u""},
+      {u"\\\\server", u""},
+  };
+  for (const FullPathCase& c : cases) EXPECT_EQ(LiteralFullPath(c.path), c.full) << Utf16ToUtf8(c.path);
+}
+
 TEST(FullPathTest, RootLength) {
   EXPECT_EQ(RootLength(u"C:\\a"), 2u);
   EXPECT_EQ(RootLength(u"\\\\server\\share\\a"), 14u);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "pack/PackFormat.h"
+#include "pack/PackageWriter.h"
 #include "res/resource.h"
 #include "support/MainWindowHarness.h"
 #include "support/PackReader.h"
@@ -76,6 +77,35 @@ TEST_F(PackCommandFixture, PacksTheListUnderTheComposedNameAndReportsSuccess) {
   EXPECT_EQ(read.records[0].data, Bytes("alpha"));
   EXPECT_EQ(read.records[1].name, u"b.txt");
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"ui", u"b.txt", u"data.pak"}));
+}
+
+// The window answers while the writer runs, but nothing the user does acts:
+// not a button, not Esc or the close box, not a second pack.
+TEST_F(PackCommandFixture, WhileWritingTheWindowAnswersButNoCommandActs) {
+  for (int i = 0; i < 20; ++i) harness.Table().AddEntry(dir.Write(u"f" + test::FromPath(std::to_string(i)), "x"));
+  harness.Table().AddEntry(dir.Write(u"large.bin", std::string(3 * kCopyChunkSize, 'l')));
+  Confirm(u"pw");
+  std::vector<bool> enabled;
+  harness.window->onKeepAnswering = [&] {
+    enabled.push_back(harness.window->IsWindowEnabled());
+    for (int id : {IDC_CLEAR_LIST, IDC_DELETE_FILES, IDC_ADD_FILES, IDOK, IDCANCEL, IDC_EXIT}) {
+      EXPECT_TRUE(harness.dialog->Dispatch(DialogMessage::Command, id, kClicked));
+    }
+  };
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
+  ASSERT_FALSE(enabled.empty());
+  EXPECT_EQ(enabled, std::vector<bool>(enabled.size(), false));
+  EXPECT_TRUE(harness.window->IsWindowEnabled());
+  EXPECT_TRUE(harness.window->IsOpen());
+  EXPECT_EQ(harness.Table().m_entryCount, 21);
+  EXPECT_EQ(harness.platform.passwordPrompts, 1);
+  EXPECT_EQ(harness.platform.fileDialogCalls.size(), 0u);
+  // The caption told the progress and is back as it was.
+  ASSERT_GE(harness.window->Captions().size(), 2u);
+  EXPECT_EQ(harness.window->Captions().rbegin()[1], u"Tarnwick (ver 1.1) 100%");
+  EXPECT_EQ(harness.window->GetCaption(), u"Tarnwick (ver 1.1)");
+  EXPECT_EQ(test::ParsePackage(ReadAll(ToPath(root + u"data.pak"))).records.size(), 21u);
 }
 
 TEST_F(PackCommandFixture, NamesAreTakenAsTypedWithTheExtensionRule) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "pack/PackFormat.h"
 #include "pack/PackageWriter.h"
@@ -187,6 +189,43 @@ TEST_F(WriterFixture, ASourceThatChangesSizeWhilePackingFails) {
     EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + moving + u"在打包过程中发生了变化");
     std::ofstream(test::ToPath(moving), std::ios::binary | std::ios::trunc) << std::string(300000, 'm');
   }
+}
+
+// Rewrites bytes in place, keeping the size, once the first chunk is copied.
+class RewriteMidCopy : public PackObserver {
+ public:
+  RewriteMidCopy(std::u16string path, std::string head) : m_path(std::move(path)), m_head(std::move(head)) {}
+  void OnBytesCopied(int64_t) override {
+    if (m_done) return;
+    m_done = true;
+    // A later time than the file had, on any clock granularity.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::fstream out(test::ToPath(m_path), std::ios::binary | std::ios::in | std::ios::out);
+    out << m_head;
+    out.close();
+    rewritten = !out.fail();
+  }
+  bool rewritten = false;
+
+ private:
+  std::u16string m_path;
+  std::string m_head;
+  bool m_done = false;
+};
+
+TEST_F(WriterFixture, ASourceRewrittenWithItsSizeKeptWhilePackingFails) {
+  const std::u16string source = Add(u"rewritten", std::string(3 * kCopyChunkSize, 'o'));
+  RewriteMidCopy rewrite(source, "NEWHEAD!");
+  const PackOutcome outcome = Pack(&rewrite);
+#ifdef _WIN32
+  // Refused while the writer reads it: the package holds one version.
+  EXPECT_FALSE(rewrite.rewritten);
+  EXPECT_EQ(outcome.result, PackResult::Success);
+#else
+  ASSERT_TRUE(rewrite.rewritten);
+  EXPECT_EQ(outcome.result, PackResult::SourceChanged);
+  EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + source + u"在打包过程中发生了变化");
+#endif
 }
 
 TEST_F(WriterFixture, TwoGigabyteSourcesAndPackagesAreRefusedBeforeWriting) {

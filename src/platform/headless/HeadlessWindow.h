@@ -2,6 +2,7 @@
 // A dialog's window in memory: controls hold text, edit fields report their
 // changes at once, message boxes go to a scripted owner, and a test plays
 // the user with Click, Type and the keys.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,21 @@ class HeadlessWindow : public DialogWindow {
   void DefaultPaint() override { ++m_defaultPaints; }
   MessageAnswer ShowMessage(const std::u16string& text, const std::u16string& caption,
                             MessageButtons buttons) override;
+  std::u16string GetCaption() const override { return m_caption; }
+  void SetCaption(const std::u16string& text) override {
+    m_caption = text;
+    m_captions.push_back(text);
+  }
+  void KeepAnswering() override {
+    ++m_answers;
+    if (onKeepAnswering) onKeepAnswering();
+  }
+
+  // What the window went through while commands ran: every caption set, and
+  // how often it answered; onKeepAnswering plays what arrives meanwhile.
+  const std::vector<std::u16string>& Captions() const { return m_captions; }
+  int Answers() const { return m_answers; }
+  std::function<void()> onKeepAnswering;
 
  private:
   class HeadlessPainter;
@@ -97,6 +113,9 @@ class HeadlessWindow : public DialogWindow {
   int m_defaultPaints = 0;
   int m_erases = 0;
   int m_redraws = 0;
+  std::u16string m_caption = u"Tarnwick (ver 1.1)";
+  std::vector<std::u16string> m_captions;
+  int m_answers = 0;
 };
 
 }  // namespace tarnwick

@@ -75,6 +75,7 @@ class MemoryFind : public FileFind {
 
   bool FindFile(const std::u16string& pattern) override {
     Close();
+    m_foundNoItem = false;
     if (pattern.size() >= kMaxPattern) return false;
     const std::u16string full = FullPath(pattern, m_tree.m_currentDir);
     const std::u16string folder = FolderPart(full);
@@ -92,7 +93,10 @@ class MemoryFind : public FileFind {
     for (const Item& item : m_items) {
       if (MaskMatches(mask, *item.name)) matching.push_back(item);
     }
-    if (matching.empty()) return false;
+    if (matching.empty()) {
+      m_foundNoItem = true;
+      return false;
+    }
     m_items = std::move(matching);
     m_folder = folder;
     m_fetched = 0;
@@ -116,6 +120,8 @@ class MemoryFind : public FileFind {
     return m_current == kNone ? std::u16string() : m_folder + *m_items[m_current].name;
   }
 
+  bool FoundNoItem() const override { return m_foundNoItem; }
+
  private:
   struct Item {
     const std::u16string* name;
@@ -134,6 +140,7 @@ class MemoryFind : public FileFind {
 
   MemoryFileTree& m_tree;
   std::vector<Item> m_items;
+  bool m_foundNoItem = false;
   std::u16string m_folder;
   size_t m_fetched = 0;
   size_t m_current = kNone;

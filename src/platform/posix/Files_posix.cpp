@@ -103,6 +103,14 @@ int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
   }
 }
 
+bool ReadOnlyFile::Stamp(FileStamp& stamp) const {
+  struct stat st;
+  if (m_handle < 0 || fstat(static_cast<int>(m_handle), &st) != 0) return false;
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.lastWrite = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity) {
   struct stat st;
   if (stat(Utf16ToUtf8(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

@@ -71,13 +71,34 @@ INT_PTR Win32DialogHost::OnMessage(UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-std::u16string Win32DialogHost::GetItemText(int id) const {
-  HWND item = GetDlgItem(m_hwnd, id);
+namespace {
+std::u16string TextOf(HWND item) {
   const int length = item ? GetWindowTextLengthW(item) : 0;
   if (length <= 0) return {};
   std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(item, buffer.data(), length + 1);
   return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(copied));
+}
+}  // namespace
+
+std::u16string Win32DialogHost::GetItemText(int id) const { return TextOf(GetDlgItem(m_hwnd, id)); }
+std::u16string Win32DialogHost::GetCaption() const { return TextOf(m_hwnd); }
+void Win32DialogHost::SetCaption(const std::u16string& text) { SetWindowTextW(m_hwnd, Wide(text)); }
+
+void Win32DialogHost::KeepAnswering() {
+  // Messages sent by other programs (the system's "is it hung?" probes among
+  // them) are answered inside PeekMessage; posted ones are dispatched. The
+  // bound keeps a flood of them from holding the command up.
+  MSG msg;
+  for (int i = 0; i < 256 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) {
+      // For the modal loop that owns it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void Win32DialogHost::SetItemText(int id, const std::u16string& text) { SetDlgItemTextW(m_hwnd, id, Wide(text)); }

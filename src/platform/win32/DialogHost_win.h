@@ -36,6 +36,9 @@ class Win32DialogHost : public DialogWindow {
   void DefaultPaint() override { m_defaultPaint = true; }
   MessageAnswer ShowMessage(const std::u16string& text, const std::u16string& caption,
                             MessageButtons buttons) override;
+  std::u16string GetCaption() const override;
+  void SetCaption(const std::u16string& text) override;
+  void KeepAnswering() override;
 
  private:
   class Win32Painter;

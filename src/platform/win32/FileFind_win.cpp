@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/FullPath.h"
+#include "platform/win32/FullPath_win.h"
 #include "platform/win32/Win32Helpers_win.h"
 
 namespace tarnwick {
@@ -31,15 +32,33 @@ class Win32FileFind : public FileFind {
 
   bool FindFile(const std::u16string& pattern) override {
     Close();
+    m_foundNoItem = false;
     if (pattern.size() >= kMaxPattern) return false;
-    m_handle = FindFirstFileW(Wide(pattern), &m_fetched);
-    if (m_handle == INVALID_HANDLE_VALUE) return false;
     // The folder is fixed now: a later change of the current directory must
-    // not move the paths of this enumeration.
-    m_folder = FolderPart(FullPathOf(pattern));
+    // not move the paths of this enumeration. Its names are kept as they
+    // stand, so that "sub." is not read as "sub"; a relative folder takes the
+    // system's resolution.
+    const size_t separator = pattern.find_last_of(u"\\/");
+    const std::u16string folderText = separator == std::u16string::npos ? u"." : pattern.substr(0, separator + 1);
+    std::u16string mask = pattern.substr(separator == std::u16string::npos ? 0 : separator + 1);
+    std::u16string folder = LiteralFullPath(folderText);
+    if (folder.empty()) folder = LiteralFullPath(FullPathOf(folderText));
+    if (folder.empty()) return false;
+    if (folder.back() != u'\\') folder += u'\\';
+    // In the literal form "*.*" would ask for a dot; the system's own reading
+    // of it matches every name.
+    if (mask == u"*.*") mask = u"*";
+    m_handle = FindFirstFileW(Wide(InExtendedForm(folder) + mask), &m_fetched);
+    if (m_handle == INVALID_HANDLE_VALUE) {
+      m_foundNoItem = GetLastError() == ERROR_FILE_NOT_FOUND;
+      return false;
+    }
+    m_folder = folder;
     m_hasFetched = true;
     return true;
   }
+
+  bool FoundNoItem() const override { return m_foundNoItem; }
 
   bool FindNextFile() override {
     if (!m_hasFetched) return false;
@@ -77,6 +96,7 @@ class Win32FileFind : public FileFind {
   WIN32_FIND_DATAW m_current{};
   bool m_hasFetched = false;
   bool m_hasCurrent = false;
+  bool m_foundNoItem = false;
   std::u16string m_folder;
 };
 

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include "platform/Files.h"
+#include "platform/FullPath.h"
 #include "platform/win32/FullPath_win.h"
 #include "platform/win32/HandleStream_win.h"
 #include "platform/win32/Win32Helpers_win.h"
@@ -59,11 +60,27 @@ FileIdentity IdentityOfStream(FILE* stream) {
 
 bool ReadOnlyFile::Open(const std::u16string& path) {
   Close();
-  // The access and sharing of _wfopen with "rb".
-  HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  m_handle = reinterpret_cast<intptr_t>(handle);
-  return handle != INVALID_HANDLE_VALUE;
+  // Without write sharing a file is packed as one version of itself: a writer
+  // that holds it already makes this open fail, a later one is refused.
+  UniqueHandle handle(CreateFileW(Wide(LiteralExtendedPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // A device or a pipe (under Wine also a FIFO) could block a read for good.
+  if (handle.Get() == INVALID_HANDLE_VALUE || GetFileType(handle.Get()) != FILE_TYPE_DISK) return false;
+  m_handle = reinterpret_cast<intptr_t>(handle.Release());
+  return true;
+}
+
+bool ReadOnlyFile::Stamp(FileStamp& stamp) const {
+  HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+  LARGE_INTEGER size;
+  FILETIME written;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &size) ||
+      !GetFileTime(handle, nullptr, nullptr, &written)) {
+    return false;
+  }
+  stamp.size = size.QuadPart;
+  stamp.lastWrite = static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  return true;
 }
 
 void ReadOnlyFile::Close() {
@@ -184,6 +201,14 @@ std::u16string InExtendedForm(const std::u16string& full) {
   if (full.compare(0, 4, u"\\\\?\\") == 0 || full.compare(0, 4, u"\\\\.\\") == 0) return full;
   if (full.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC\\" + full.substr(2);
   return u"\\\\?\\" + full;
+}
+
+std::u16string LiteralExtendedPath(const std::u16string& path) {
+  std::u16string literal = LiteralFullPath(path);
+  std::u16string full;
+  // A relative path takes the system's resolution, trimming included.
+  if (literal.empty() && SystemFullPath(path, full)) literal = LiteralFullPath(full);
+  return literal.empty() ? path : InExtendedForm(literal);
 }
 
 std::u16string WithoutPathLimit(const std::u16string& path) {

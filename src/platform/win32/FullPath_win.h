@@ -12,4 +12,8 @@ bool SystemFullPath(const std::u16string& path, std::u16string& full);
 // the extended or the device namespace is kept as it is.
 std::u16string InExtendedForm(const std::u16string& full);
 
+// The "\\?\" form of path with every name taken literally (LiteralFullPath),
+// for opening exactly the file the user listed.
+std::u16string LiteralExtendedPath(const std::u16string& path);
+
 }  // namespace tarnwick
