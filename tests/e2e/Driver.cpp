@@ -40,6 +40,67 @@ bool WaitUntil(DWORD ms, bool (*check)(void*), void* context) {
   }
 }
 
+int LineCount(HWND list) {
+  DWORD_PTR count = 0;
+  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count)) return -1;
+  return static_cast<int>(count);
+}
+
+bool WaitForLineCount(HWND list, int count, DWORD ms) {
+  struct Wanted {
+    HWND list;
+    int count;
+  } wanted{list, count};
+  return WaitUntil(ms, [](void* self) {
+    const auto* w = static_cast<Wanted*>(self);
+    return LineCount(w->list) == w->count;
+  }, &wanted);
+}
+
+namespace {
+
+std::wstring Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+// Removes through the literal form, so odd names and long paths go too; links
+// are removed, never followed.
+void RemoveTreeLiteral(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(Extended(path + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = Extended(path + L"\\" + name);
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(child.c_str());
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(child.c_str());
+      } else {
+        RemoveTreeLiteral(path + L"\\" + name);
+      }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryW(Extended(path).c_str());
+}
+
+}  // namespace
+
+bool MakeDirLiteral(const std::wstring& path) {
+  return CreateDirectoryW(Extended(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool WriteLiteral(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(Extended(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  return CloseHandle(file) && ok;
+}
+
 namespace {
 
 struct FindRequest {
@@ -248,10 +309,7 @@ WorkDir::WorkDir(const std::wstring& base) {
   }
 }
 
-WorkDir::~WorkDir() {
-  std::error_code error;
-  fs::remove_all(fs::path(m_path), error);
-}
+WorkDir::~WorkDir() { RemoveTreeLiteral(m_path); }
 
 std::wstring WorkDir::Write(const std::wstring& relative, const std::string& bytes) const {
   const fs::path target = fs::path(m_path) / relative;

@@ -70,6 +70,14 @@ HWND FocusOf(HWND window);
 bool IsCentredOnScreen(HWND window);
 std::vector<std::wstring> ListLines(HWND list);
 bool WaitUntil(DWORD ms, bool (*check)(void*), void* context);
+// The list's line count, -1 when it does not answer.
+int LineCount(HWND list);
+bool WaitForLineCount(HWND list, int count, DWORD ms = kWaitMs);
+
+// Full paths taken literally through the "\\?\" form, for names that Win32
+// would rewrite ("name.", "nul.txt") and paths past MAX_PATH.
+bool MakeDirLiteral(const std::wstring& path);
+bool WriteLiteral(const std::wstring& path, const std::string& bytes);
 
 struct MessageBoxSeen {
   HWND hwnd = nullptr;
