@@ -11,6 +11,7 @@
 #include "cli/Glob.h"
 #include "cli/PathText.h"
 #include "platform/Files.h"
+#include "reader/PakReader.h"
 
 namespace tarnwick {
 
@@ -207,6 +208,11 @@ class Walker {
     FromFsPath(path, file.fullPath);
     if (!m_seen.insert(file.fullPath).second) return true;
     file.storedName = JoinWithBackslashes(parts);
+    // No name verify would refuse may reach a package, whatever made it.
+    if (file.storedName.empty() || file.storedName.find(u'\0') != std::u16string::npos ||
+        file.storedName.size() >= pak::kMaxNameUnits) {
+      return Fail(kExitBadInput, "the name " + QuotedPath(path) + " cannot be stored in a package");
+    }
     // Two entries under one stored name never reach a package. Where the
     // file system ignores case, one file reached again under a name equal
     // apart from case is packed once, told by its identity as the

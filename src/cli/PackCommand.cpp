@@ -1,6 +1,6 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <unordered_map>
 
 #include "cli/CaseFold.h"
@@ -25,15 +25,43 @@ namespace {
 // Names longer than this do not fit a Windows path below any folder.
 constexpr size_t kLongestName = 259;
 
+// The whole file, or false with the system's reason. Read through the C
+// library: a stream would throw on a read error (a folder, EIO).
+bool ReadWholeFile(const std::u16string& path, std::string& text, std::string& reason) {
+  std::error_code fsError;
+  if (fs::is_directory(ToFsPath(path), fsError)) {
+    reason = "it is a folder";
+    return false;
+  }
+  errno = 0;
+#ifdef _WIN32
+  FILE* in = _wfopen(std::wstring(path.begin(), path.end()).c_str(), L"rb");
+#else
+  FILE* in = std::fopen(Utf16ToUtf8(path).c_str(), "rb");
+#endif
+  if (!in) {
+    reason = SystemReason(errno);
+    return false;
+  }
+  char buffer[64 * 1024];
+  size_t got;
+  errno = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) reason = SystemReason(error);
+  return !failed;
+}
+
 // One path a line, relative to the root like PATH arguments; blank lines and
 // lines starting with '#' are skipped.
 bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths, std::string& error) {
-  std::ifstream in(ToFsPath(path), std::ios::binary);
-  if (!in) {
-    error = "cannot read the list file " + ShowText(path);
+  std::string text, reason;
+  if (!ReadWholeFile(path, text, reason)) {
+    error = "cannot read the list file " + Quoted(path) + ": " + reason;
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   size_t start = 0;
   for (size_t number = 1; start < text.size(); ++number) {
@@ -43,10 +71,17 @@ bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths
     if (!line.empty() && line.back() == '\r') line.pop_back();
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
+    const std::string where = "line " + std::to_string(number) + " of the list file " + Quoted(path) + ", " +
+                              Quoted(Utf8ToUtf16KeepingBytes(line));
+    // The system would cut the path at the NUL and pack another file under
+    // a name no package may hold.
+    if (line.find('\0') != std::string::npos) {
+      error = where + ", holds a NUL character";
+      return false;
+    }
     std::u16string decoded;
     if (!Utf8ToUtf16Strict(line, decoded)) {
-      error = "line " + std::to_string(number) + " of the list file " + ShowText(path) + ", " +
-              ShowText(Utf8ToUtf16KeepingBytes(line)) + ", is not valid UTF-8";
+      error = where + ", is not valid UTF-8";
       return false;
     }
     paths.push_back(std::move(decoded));

@@ -1,6 +1,7 @@
 #include "cli/PathText.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "platform/Text.h"
 
@@ -50,6 +51,14 @@ std::string ShowText(const std::u16string& text) {
     start = i + 1;
   }
   return shown;
+}
+
+std::string Quoted(const std::u16string& text) { return "'" + ShowText(text) + "'"; }
+
+std::string QuotedPath(const fs::path& path) { return "'" + ShowPath(path) + "'"; }
+
+std::string SystemReason(int error) {
+  return error ? std::generic_category().message(error) : std::string("the system gave no reason");
 }
 
 #ifdef _WIN32

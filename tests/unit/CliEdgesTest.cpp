@@ -1,0 +1,93 @@
+// The built tarnwick-cli at the edges a build script meets: unreadable list
+// files, output that cannot be written, names that must not reach a package
+// or a terminal, and full file systems.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pack/PackFormat.h"
+#include "platform/Text.h"
+#include "support/CaseTrace.h"
+#include "support/PackReader.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+#ifdef TARNWICK_CLI_RELATIVE
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FromPath;
+using test::ReadAll;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct CliEdges : ::testing::Test {
+  test::TempDir dir;
+  fs::path root = dir.Path() / "root";
+  fs::path program = test::CliUnderTest(TARNWICK_CLI_RELATIVE);
+
+  test::ProgramRun Run(std::vector<std::u16string> args, const std::string& input = "") {
+    return test::RunProgram(program, args, input, dir.Path());
+  }
+  test::ProgramRun Pack(std::vector<std::u16string> more, const std::string& input = "pw\n") {
+    std::vector<std::u16string> args = {u"pack", u"root", u"-o", u"out.pak", u"--password-stdin"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args, input);
+  }
+  void WriteList(const std::string& bytes) { std::ofstream(dir.Path() / "list.txt", std::ios::binary) << bytes; }
+
+#ifndef _WIN32
+  // script runs under sh with $CLI the program under test, in the test's folder.
+  test::ProgramRun Shell(const std::string& script, const std::string& input = "") {
+    return test::RunProgram("/bin/sh", {u"-c", Utf8ToUtf16("CLI=\"$1\"; " + script), u"sh", FromPath(program)},
+                            input, dir.Path());
+  }
+#endif
+};
+
+TEST_F(CliEdges, AListFileThatCannotBeReadIsAnErrorNamingItAndWhy) {
+  dir.Write(u"root/a.txt", "a");
+  fs::create_directories(dir.Path() / "folder");
+  const struct {
+    const char* listFile;
+    const char* reason;
+  } cases[] = {
+      {"folder", "it is a folder"},
+      {"missing.txt", "No such file or directory"},
+      {"at", "No such file or directory"},
+#ifndef _WIN32
+      {"/proc/self/mem", "Input/output error"},
+#endif
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.listFile);
+    const test::ProgramRun run = Pack({u"@" + Utf8ToUtf16(c.listFile)});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, std::string("cannot read the list file '") + c.listFile + "': " + c.reason)) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
+  }
+}
+
+// The system reads a path only up to a NUL: "a\0b" packed file a under a name
+// verify refuses.
+TEST_F(CliEdges, AListFileLineHoldingANulIsRefused) {
+  dir.Write(u"root/a", "a");
+  dir.Write(u"root/b", "b");
+  for (const std::string& line : {std::string("a\0b", 3), std::string("\0", 1), std::string("a\0", 2)}) {
+    CASE_TRACE(line.size());
+    WriteList("b\n" + line + "\n");
+    const test::ProgramRun run = Pack({u"@list.txt"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "line 2 of the list file 'list.txt'")) << run.err;
+    EXPECT_TRUE(Has(run.err, "holds a NUL character")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
+#endif
