@@ -11,6 +11,12 @@ class Console {
   virtual ~Console() = default;
   virtual void Out(const std::string& text) = 0;
   virtual void Err(const std::string& text) = 0;
+  // Flushes standard output and tells whether everything written to it got
+  // out; reason says why not. Called once, after the command.
+  virtual bool FinishOut(std::string& reason) {
+    (void)reason;
+    return true;
+  }
   // Progress is drawn only for a person watching.
   virtual bool ErrIsTerminal() = 0;
   // The first line of standard input without its line end; false when there

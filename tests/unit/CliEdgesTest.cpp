@@ -88,6 +88,36 @@ TEST_F(CliEdges, AListFileLineHoldingANulIsRefused) {
   }
 }
 
+#ifndef _WIN32
+// A listing that did not get out must not pass for one that did.
+TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
+  dir.Write(u"root/a.txt", "alpha");
+  ASSERT_EQ(Pack({}).exitCode, 0);
+  const struct {
+    const char* command;
+    const char* reason;
+  } cases[] = {
+      {"\"$CLI\" list out.pak >/dev/full", "No space left on device"},
+      {"\"$CLI\" list out.pak --json >/dev/full", "No space left on device"},
+      {"\"$CLI\" verify out.pak >/dev/full", "No space left on device"},
+      {"\"$CLI\" pack root -o x.pak --dry-run >/dev/full", "No space left on device"},
+      {"echo pw | \"$CLI\" pack root -o x.pak --password-stdin >/dev/full", "No space left on device"},
+      {"\"$CLI\" extract out.pak -C copy >/dev/full", "No space left on device"},
+      {"\"$CLI\" --help >/dev/full", "No space left on device"},
+      {"\"$CLI\" pack --help >/dev/full", "No space left on device"},
+      {"\"$CLI\" --version >/dev/full", "No space left on device"},
+      {"\"$CLI\" list out.pak >&-", "Bad file descriptor"},
+      {"\"$CLI\" verify out.pak >&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.command);
+    const test::ProgramRun run = Shell(c.command);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, std::string("cannot write to standard output: ") + c.reason)) << run.err;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace tarnwick
 #endif
