@@ -17,6 +17,11 @@ class Console {
     (void)reason;
     return true;
   }
+  // Whether path names the file standard input reads from.
+  virtual bool IsStandardInput(const std::u16string& path) {
+    (void)path;
+    return false;
+  }
   // Progress is drawn only for a person watching.
   virtual bool ErrIsTerminal() = 0;
   // The first line of standard input without its line end; false when there
@@ -32,5 +37,7 @@ std::unique_ptr<Console> MakeSystemConsole();
 // ReadInputLine of the system consoles: standard input through the C library,
 // a "\r\n" line end taken as "\n".
 bool ReadStandardInputLine(std::string& line);
+// IsStandardInput of the system consoles: the same file by its identity.
+bool PathIsStandardInput(const std::u16string& path);
 
 }  // namespace tarnwick

@@ -57,6 +57,7 @@ class PosixConsole : public Console {
  public:
 
   bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
+  bool IsStandardInput(const std::u16string& path) override { return PathIsStandardInput(path); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

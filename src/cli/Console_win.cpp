@@ -67,6 +67,7 @@ class WindowsConsole : public Console {
  public:
 
   bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
+  bool IsStandardInput(const std::u16string& path) override { return PathIsStandardInput(path); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     const UniqueHandle inHandle(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,

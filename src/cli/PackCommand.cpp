@@ -89,6 +89,16 @@ bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths
   return true;
 }
 
+// Names of this process's standard input, whatever it is connected to.
+bool NamesStandardInput(const std::u16string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  return path == u"/dev/stdin" || path == u"/dev/fd/0" || path == u"/proc/self/fd/0";
+#endif
+}
+
 std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, const std::u16string& destination,
                                       bool thorough) {
   std::vector<std::string> problems;
@@ -174,6 +184,18 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   request.excludes = args.excludes;
   request.measure = args.dryRun;
   std::string error;
+  // Read first, such a list file would take the password's line and show it
+  // in its error about a missing file; neither is read.
+  if (args.passwordStdin) {
+    for (const std::u16string& listFile : args.listFiles) {
+      if (NamesStandardInput(listFile) || console.IsStandardInput(listFile)) {
+        Complain(console, "the list file " + Quoted(listFile) +
+                              " is standard input, which --password-stdin reads the password from; "
+                              "give the list in a file of its own");
+        return kExitBadInput;
+      }
+    }
+  }
   for (const std::u16string& listFile : args.listFiles) {
     if (!ReadListFile(listFile, request.paths, error)) {
       Complain(console, error);

@@ -116,6 +116,30 @@ TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_TRUE(Has(run.err, std::string("cannot write to standard output: ") + c.reason)) << run.err;
   }
 }
+
+// Read first, the list file took the password's line and printed it.
+TEST_F(CliEdges, AListFileThatIsStandardInputIsRefusedWithPasswordStdin) {
+  dir.Write(u"root/a", "a");
+  WriteList("sekret\na\n");
+  for (const char* command : {
+           "printf 'sekret\\na\\n' | \"$CLI\" pack root -o o.pak --password-stdin @/dev/stdin",
+           "printf 'sekret\\na\\n' | \"$CLI\" pack root -o o.pak --password-stdin @/dev/fd/0",
+           "printf 'sekret\\na\\n' | \"$CLI\" pack root -o o.pak --password-stdin @/proc/self/fd/0",
+           "\"$CLI\" pack root -o o.pak --password-stdin @list.txt <list.txt",
+           "\"$CLI\" pack root -o o.pak @list.txt --password-stdin <./list.txt",
+       }) {
+    CASE_TRACE(command);
+    const test::ProgramRun run = Shell(command);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "is standard input, which --password-stdin reads the password from")) << run.err;
+    EXPECT_FALSE(Has(run.err, "sekret")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "o.pak"));
+  }
+  // Without --password-stdin a list may come from standard input.
+  const test::ProgramRun run = Shell("printf 'a\\n' | \"$CLI\" pack root -o o.pak --dry-run @/dev/stdin");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "1 files")) << run.out;
+}
 #endif
 
 }  // namespace
