@@ -12,11 +12,13 @@ class Console {
   virtual void Out(const std::string& text) = 0;
   virtual void Err(const std::string& text) = 0;
   // Flushes standard output and tells whether everything written to it got
-  // out; reason says why not. Called once, after the command.
+  // out; reason says why not. Later calls give the first call's answer.
   virtual bool FinishOut(std::string& reason) {
     (void)reason;
     return true;
   }
+  // A package is never written to a terminal.
+  virtual bool OutIsTerminal() { return false; }
   // Whether path names the file standard input reads from.
   virtual bool IsStandardInput(const std::u16string& path) {
     (void)path;

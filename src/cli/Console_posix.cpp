@@ -33,7 +33,8 @@ class PosixConsole : public Console {
   }
   // A full disk or a closed stdout must not pass for a complete listing.
   bool FinishOut(std::string& reason) override {
-    if (!m_wrote) return true;
+    if (!m_wrote || m_finished) return Finished(reason);
+    m_finished = true;
     errno = 0;
     if (std::fflush(stdout) != 0 && !m_outError) m_outError = ErrnoOr(EIO);
     if (std::ferror(stdout) && !m_outError) m_outError = EIO;
@@ -51,7 +52,12 @@ class PosixConsole : public Console {
 
  private:
   static int ErrnoOr(int fallback) { return errno ? errno : fallback; }
+  bool Finished(std::string& reason) const {
+    if (m_outError) reason = std::generic_category().message(m_outError);
+    return m_outError == 0;
+  }
   bool m_wrote = false;
+  bool m_finished = false;
   int m_outError = 0;
 
  public:

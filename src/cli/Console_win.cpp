@@ -47,21 +47,24 @@ class WindowsConsole : public Console {
     if (!WriteText(stdout, STD_OUTPUT_HANDLE, text) && !m_outError) m_outError = errno ? errno : EIO;
   }
   bool FinishOut(std::string& reason) override {
-    if (!m_wrote) return true;
-    errno = 0;
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !m_outError) m_outError = errno ? errno : EIO;
-    if (!m_outError) return true;
-    reason = std::generic_category().message(m_outError);
-    return false;
+    if (m_wrote && !m_finished) {
+      m_finished = true;
+      errno = 0;
+      if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !m_outError) m_outError = errno ? errno : EIO;
+    }
+    if (m_outError) reason = std::generic_category().message(m_outError);
+    return m_outError == 0;
   }
   void Err(const std::string& text) override {
     WriteText(stderr, STD_ERROR_HANDLE, text);
     std::fflush(stderr);
   }
   bool ErrIsTerminal() override { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+  bool OutIsTerminal() override { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
  private:
   bool m_wrote = false;
+  bool m_finished = false;
   int m_outError = 0;
 
  public:

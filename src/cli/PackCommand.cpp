@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <unordered_map>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/CaseFold.h"
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
@@ -13,6 +17,7 @@
 #include "entries/EntryTable.h"
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "pack/PackageWriter.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -173,6 +178,49 @@ struct PackInput {
   GatherResult gathered;
   std::filesystem::path destinationPath;
   std::u16string destination;
+  bool toStandardOutput = false;  // -o - or a name of the process's own stdout
+};
+
+enum class OutputName { File, StandardOutput, OtherStream };
+
+// /dev/stdout and its kin name this process's streams, not files: replacing
+// one would replace the system's link with a package.
+OutputName ClassifyOutput(const std::u16string& output) {
+  if (output == u"-") return OutputName::StandardOutput;
+#ifdef _WIN32
+  return OutputName::File;
+#else
+  const std::string path = AbsoluteLexical(ToFsPath(output)).generic_string();
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& fds : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                 std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"}) {
+    if (path == fds + "1") return OutputName::StandardOutput;
+    if (path.compare(0, fds.size(), fds) == 0) return OutputName::OtherStream;
+  }
+  if (path == "/dev/stdout") return OutputName::StandardOutput;
+  if (path == "/dev/stdin" || path == "/dev/stderr") return OutputName::OtherStream;
+  return OutputName::File;
+#endif
+}
+
+// The package straight onto standard output, in large writes; the console
+// keeps the first failure, which FinishOut reports.
+class OutputSink : public ByteSink {
+ public:
+  explicit OutputSink(Console& console) : m_console(console) {}
+  bool Write(const uint8_t* data, size_t size) override {
+    m_gathered.append(reinterpret_cast<const char*>(data), size);
+    return m_gathered.size() < kCopyChunkSize || Flush();
+  }
+  bool Flush() override {
+    if (!m_gathered.empty()) m_console.Out(m_gathered);
+    m_gathered.clear();
+    return true;
+  }
+
+ private:
+  Console& m_console;
+  std::string m_gathered;
 };
 
 // The list files read, the files gathered, and the destination's folder
@@ -208,6 +256,25 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     return input.gathered.code;
   }
 
+  const OutputName outputName = ClassifyOutput(args.output);
+  if (outputName == OutputName::OtherStream) {
+    Complain(console, "the destination " + Quoted(args.output) +
+                          " names a stream of this process, not a file; use -o - for standard output");
+    return kExitBadInput;
+  }
+  if (outputName == OutputName::StandardOutput) {
+    input.toStandardOutput = true;
+#ifndef _WIN32
+    // What stdout leads to, so that a source that is that file is refused.
+    input.destination = u"/dev/stdout";
+#endif
+    if (!args.dryRun && console.OutIsTerminal()) {
+      Complain(console, "standard output is a terminal; redirect it to a file or pipe, or name a file with -o");
+      return kExitBadInput;
+    }
+    return kExitOk;
+  }
+
   input.destinationPath = AbsoluteLexical(ToFsPath(args.output));
   FromFsPath(input.destinationPath, input.destination);
   std::error_code fsError;
@@ -215,11 +282,26 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     Complain(console, "the destination " + ShowPath(input.destinationPath) + " is a folder");
     return kExitBadInput;
   }
+  // A link there is replaced, as a file is; a device, pipe or socket, or a
+  // link to one, is not a package to replace.
+  const fs::file_status status = fs::status(input.destinationPath, fsError);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    Complain(console, "the destination " + QuotedPath(input.destinationPath) +
+                          (fs::is_symlink(fs::symlink_status(input.destinationPath, fsError))
+                               ? " is a link to something other than a regular file"
+                               : " is not a regular file") +
+                          " (a device, pipe or socket); it is not replaced");
+    return kExitBadInput;
+  }
   if (!fs::is_directory(input.destinationPath.parent_path(), fsError)) {
     Complain(console, "the folder of the destination " + ShowPath(input.destinationPath) + " does not exist");
     return kExitBadInput;
   }
   return kExitOk;
+}
+
+std::string ShowDestination(const PackInput& input) {
+  return input.toStandardOutput ? std::string("standard output") : ShowPath(input.destinationPath);
 }
 
 // Each file with its size, the totals, and every problem a pack would meet;
@@ -232,7 +314,7 @@ ExitCode ReportDryRun(const PackInput& input, Console& console) {
     total += file.size;
   }
   console.Out(std::to_string(input.gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
-              ShowPath(input.destinationPath) + "\n");
+              ShowDestination(input) + "\n");
   for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
   return problems.empty() ? kExitOk : kExitBadInput;
 }
@@ -271,16 +353,36 @@ ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
   }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
-  const PackOutcome outcome = PackToFile(table, input.destination, showProgress ? &progress : nullptr);
-  progress.Finish();
-  const ExitCode code = ReportOutcome(outcome, input.destination, console);
-  if (code == kExitOk) {
-    int64_t total = 0;
-    for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
-    console.Out("packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
-                " bytes, into " + ShowPath(input.destinationPath) + "\n");
+  PackObserver* observer = showProgress ? &progress : nullptr;
+  if (input.toStandardOutput) {
+    // The directory comes before the data, so the package streams as it is
+    // written; what stdout leads to is the caller's to keep or drop.
+    OutputSink sink(console);
+    const PackOutcome outcome = WritePackage(sink, table, input.destination, observer);
+    sink.Flush();
+    progress.Finish();
+    std::string reason;
+    if (!console.FinishOut(reason)) {
+      Complain(console, "writing the package to standard output failed: " + reason);
+      return kExitIoFailure;
+    }
+    if (const ExitCode code = ReportOutcome(outcome, u"standard output", console)) return code;
+  } else {
+    const PackOutcome outcome = PackToFile(table, input.destination, observer);
+    progress.Finish();
+    if (const ExitCode code = ReportOutcome(outcome, input.destination, console)) return code;
   }
-  return code;
+  int64_t total = 0;
+  for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
+  const std::string packed = "packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
+                             " bytes, into " + ShowDestination(input) + "\n";
+  // Standard output holds the package itself.
+  if (input.toStandardOutput) {
+    console.Err(packed);
+  } else {
+    console.Out(packed);
+  }
+  return kExitOk;
 }
 
 }  // namespace

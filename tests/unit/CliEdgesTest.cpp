@@ -3,17 +3,24 @@
 // or a terminal, and full file systems.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "pack/PackFormat.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
+#include "support/FakeConsole.h"
 #include "support/PackReader.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #ifdef TARNWICK_CLI_RELATIVE
 namespace tarnwick {
@@ -140,7 +147,83 @@ TEST_F(CliEdges, AListFileThatIsStandardInputIsRefusedWithPasswordStdin) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Has(run.out, "1 files")) << run.out;
 }
+
+// Replacing /dev/stdout's link with a package broke /dev/stdout for the
+// whole machine; such names are this process's streams.
+TEST_F(CliEdges, OutputNamingStandardOutputStreamsThePackage) {
+  dir.Write(u"root/a.txt", "alpha");
+  for (const char* command : {
+           "\"$CLI\" pack root -o - --password-stdin >s.pak",
+           "\"$CLI\" pack root --output=- --password-stdin | cat >s.pak",
+           "\"$CLI\" pack root -o /dev/fd/1 --password-stdin >s.pak",
+           "\"$CLI\" pack root -o /proc/self/fd/1 --password-stdin >s.pak",
+           "cd /dev && \"$CLI\" pack \"$OLDPWD/root\" -o fd/1 --password-stdin >\"$OLDPWD/s.pak\"",
+       }) {
+    CASE_TRACE(command);
+    fs::remove(dir.Path() / "s.pak");
+    const test::ProgramRun run = Shell(command, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "packed 1 files, 5 bytes, into standard output")) << run.err;
+    const test::ReadPackage read = test::ParsePackage(ReadAll(dir.Path() / "s.pak"));
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].name, u"a.txt");
+    EXPECT_EQ(read.packKey, MakePackKey(u"pw"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "-"));
+  }
+  // The real /dev/stdout only in a mount namespace of its own.
+  const test::ProgramRun run = Shell(
+      "unshare -m sh -c 'mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout' 2>/dev/null || exit 77; "
+      "exec unshare -m sh -c 'mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout && "
+      "\"$0\" pack root -o /dev/stdout --password-stdin >s.pak && test -L /dev/stdout' \"$CLI\"",
+      "pw\n");
+  if (run.exitCode == 77) {
+    std::printf("no private mount namespace here; /dev/stdout itself not tried\n");
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::ParsePackage(ReadAll(dir.Path() / "s.pak")).records.size(), 1u);
+  }
+}
+
+TEST_F(CliEdges, OutputThatIsAnotherStreamOrNoRegularFileIsRefused) {
+  dir.Write(u"root/a.txt", "alpha");
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", dir.Path() / "null.pak");
+  fs::create_symlink("fifo", dir.Path() / "fifo.pak");
+  const struct {
+    const char* output;
+    const char* says;
+  } cases[] = {
+      {"/dev/stderr", "names a stream of this process, not a file; use -o - for standard output"},
+      {"/dev/fd/2", "names a stream of this process"},
+      {"/proc/self/fd/0", "names a stream of this process"},
+      {"/dev/null", "is not a regular file (a device, pipe or socket); it is not replaced"},
+      {"null.pak", "is a link to something other than a regular file"},
+      {"fifo.pak", "is a link to something other than a regular file"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.output);
+    const test::ProgramRun run =
+        Shell(std::string("\"$CLI\" pack root -o ") + c.output + " --password-stdin 2>&1 >/dev/null", "pw\n");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, c.says)) << run.out;
+  }
+  EXPECT_EQ(fs::read_symlink(dir.Path() / "null.pak"), "/dev/null");
+  EXPECT_EQ(fs::read_symlink(dir.Path() / "fifo.pak"), "fifo");
+}
 #endif
+
+// A package is bytes, not text for a person.
+TEST(CliEdgesInProcess, APackageIsNotWrittenToATerminal) {
+  test::TempDir dir;
+  dir.Write(u"root/a.txt", "alpha");
+  test::FakeConsole console;
+  console.outTerminal = true;
+  console.hasInput = true;
+  console.inputLine = "pw";
+  EXPECT_EQ(RunCli({u"pack", FromPath(dir.Path() / "root"), u"-o", u"-", u"--password-stdin"}, console), 1);
+  EXPECT_TRUE(Has(console.err, "standard output is a terminal")) << console.err;
+  EXPECT_EQ(console.out, "");
+}
 
 }  // namespace
 }  // namespace tarnwick
