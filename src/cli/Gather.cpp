@@ -65,7 +65,7 @@ class Walker {
       Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not a folder");
       return;
     }
-    if (m_request.paths.empty()) {
+    if (m_request.paths.empty() && !m_request.pathsNamed) {
       std::vector<std::u16string> parts;
       Walk(m_root, parts);
     }

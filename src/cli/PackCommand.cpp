@@ -229,6 +229,8 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   GatherRequest request;
   request.root = args.root;
   request.paths = args.paths;
+  // A generated list that came out empty must not ship the whole root.
+  request.pathsNamed = !args.paths.empty() || !args.listFiles.empty();
   request.excludes = args.excludes;
   request.measure = args.dryRun;
   std::string error;
@@ -254,6 +256,13 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   if (input.gathered.code != kExitOk) {
     Complain(console, input.gathered.error);
     return input.gathered.code;
+  }
+  if (input.gathered.files.empty()) {
+    console.Err(std::string("tarnwick-cli: warning: no files to pack") +
+                (request.paths.empty() && request.pathsNamed ? ": the list files name none"
+                 : args.excludes.empty()                      ? ""
+                                                              : " (the exclusions leave none)") +
+                "; the package is empty\n");
   }
 
   const OutputName outputName = ClassifyOutput(args.output);

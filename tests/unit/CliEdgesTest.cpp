@@ -95,6 +95,39 @@ TEST_F(CliEdges, AListFileLineHoldingANulIsRefused) {
   }
 }
 
+// A generated list that came out empty shipped the whole root.
+TEST_F(CliEdges, AListNamingNothingPacksNothingAndAnEmptyPackIsSaid) {
+  dir.Write(u"root/a.txt", "alpha");
+  dir.Write(u"root/sub/b.txt", "beta");
+  const struct {
+    const char* list;  // null: no list file
+    std::vector<std::u16string> more;
+    const char* says;
+  } cases[] = {
+      {"", {}, "no files to pack: the list files name none; the package is empty"},
+      {"# nothing today\n\n", {}, "no files to pack: the list files name none"},
+      {nullptr, {u"--exclude", u"*"}, "no files to pack (the exclusions leave none); the package is empty"},
+      {nullptr, {u"sub", u"--exclude", u"sub"}, "no files to pack (the exclusions leave none)"},
+      {"a.txt\n", {u"--exclude", u"*.txt"}, "no files to pack (the exclusions leave none)"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.says);
+    std::vector<std::u16string> more = c.more;
+    if (c.list) {
+      WriteList(c.list);
+      more.push_back(u"@list.txt");
+    }
+    for (const bool dryRun : {true, false}) {
+      std::vector<std::u16string> args = more;
+      if (dryRun) args.push_back(u"--dry-run");
+      const test::ProgramRun run = Pack(args);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(Has(run.err, std::string("warning: ") + c.says)) << run.err;
+    }
+    EXPECT_EQ(test::ParsePackage(ReadAll(dir.Path() / "out.pak")).records.size(), 0u);
+  }
+}
+
 #ifndef _WIN32
 // A listing that did not get out must not pass for one that did.
 TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
