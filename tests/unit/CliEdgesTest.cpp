@@ -243,6 +243,42 @@ TEST_F(CliEdges, OutputThatIsAnotherStreamOrNoRegularFileIsRefused) {
   EXPECT_EQ(fs::read_symlink(dir.Path() / "null.pak"), "/dev/null");
   EXPECT_EQ(fs::read_symlink(dir.Path() / "fifo.pak"), "fifo");
 }
+
+// On a full disk extraction stopped at the first entry that did not fit and
+// said nothing of those after it, though they fitted.
+TEST_F(CliEdges, ExtractionGoesOnPastAWriteFailureAndCountsWhatWasNotWritten) {
+  dir.Write(u"root/a.bin", std::string(256 * 1024, 'a'));
+  dir.Write(u"root/b.txt", "bb");
+  dir.Write(u"root/c/d.txt", "dd");
+  ASSERT_EQ(Pack({}).exitCode, 0);
+  fs::create_directories(dir.Path() / "t");
+  const struct {
+    const char* mount;  // options of a small file system at t
+    int exitCode;
+    const char* files;  // the files below it
+    std::vector<const char*> says;
+  } cases[] = {
+      {"size=128k", 2, "files: t/x/b.txt t/x/c/d.txt\n",
+       {"writing ", "a.bin failed: No space left on device", "extracted 2 files",
+        "1 of 3 entries were not extracted: 1 could not be written"}},
+      {"ro", 2, "files:\n", {"3 of 3 entries were not extracted: the folder could not be made"}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.mount);
+    const test::ProgramRun run = Shell(
+        std::string("unshare -m sh -c 'mount -t tmpfs -o ") + c.mount +
+        " tmpfs t' 2>/dev/null || exit 77; "
+        "exec unshare -m sh -c 'mount -t tmpfs -o " + c.mount + " tmpfs t && "
+        "\"$0\" extract out.pak -C t/x; code=$?; echo files: $(find t/x -type f 2>/dev/null | sort); exit $code' \"$CLI\"");
+    if (run.exitCode == 77) {
+      std::printf("no tmpfs in a private mount namespace here; skipped\n");
+      return;
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const char* part : c.says) EXPECT_TRUE(Has(run.out + run.err, part)) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, c.files)) << run.out;
+  }
+}
 #endif
 
 // A package is bytes, not text for a person.
