@@ -109,7 +109,7 @@ struct Parser {
       if (matched) return WellFormed("the folder -C", out.directory);
       if (arg == u"--force") return out.force = true;
     }
-    return Fail("unknown option " + ShowText(arg) + " for " + Utf16ToUtf8(args[0]));
+    return Fail("unknown option " + ShowText(arg) + " for " + ShowText(args[0]));
   }
 
   bool Positional(const std::vector<std::u16string>& positional) {

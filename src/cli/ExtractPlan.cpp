@@ -235,7 +235,7 @@ bool ChooseEntries(const pak::Directory& directory, const std::vector<std::u16st
       if (taken.insert(&entry).second) chosen.push_back(&entry);
     }
     if (!found) {
-      Complain(console, Utf16ToUtf8(name) + " is not in the package");
+      Complain(console, ShowText(name) + " is not in the package");
       allFound = false;
     }
   }

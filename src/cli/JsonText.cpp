@@ -13,6 +13,10 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
+bool ActsOnTerminal(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string JsonString(const std::u16string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
@@ -20,7 +24,7 @@ std::string JsonString(const std::u16string& text) {
     if (c == u'"' || c == u'\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || (IsHigh(c) && (i + 1 >= text.size() || !IsLow(text[i + 1]))) || IsLow(c)) {
+    } else if (ActsOnTerminal(c) || (IsHigh(c) && (i + 1 >= text.size() || !IsLow(text[i + 1]))) || IsLow(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
       out += escape;
@@ -37,7 +41,7 @@ std::string JsonString(const std::u16string& text) {
 std::string PlainText(const std::u16string& text) {
   std::u16string shown(text);
   for (char16_t& c : shown) {
-    if (c < 0x20 || c == 0x7F) c = u'?';
+    if (ActsOnTerminal(c)) c = u'?';
   }
   return Utf16ToUtf8(shown);
 }

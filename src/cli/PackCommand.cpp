@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
 #include "cli/Gather.h"
+#include "cli/JsonText.h"
 #include "cli/PathText.h"
 #include "cli/Password.h"
 #include "cli/Progress.h"
@@ -111,7 +112,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   for (size_t i = 0; i < files.size(); ++i) {
     const std::u16string& name = files[i].storedName;
     if (name.size() > kLongestName) {
-      problems.push_back("the name " + Utf16ToUtf8(name) + " is " + std::to_string(name.size()) +
+      problems.push_back("the name " + ShowText(name) + " is " + std::to_string(name.size()) +
                          " units long, more than 259");
     }
     // What pack takes silently, extract takes too: one rule for both.
@@ -121,7 +122,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     }
     const auto [at, added] = folded.emplace(FoldCase(name), i);
     if (!added) {
-      problems.push_back("the names " + Utf16ToUtf8(files[at->second].storedName) + " and " + Utf16ToUtf8(name) +
+      problems.push_back("the names " + ShowText(files[at->second].storedName) + " and " + ShowText(name) +
                          " differ only in case");
     }
   }
@@ -131,7 +132,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   int64_t layout = kHeaderSize;
   for (const GatheredFile& file : files) {
     if (target.known && IdentityOfPath(file.fullPath) == target) {
-      problems.push_back(Utf16ToUtf8(file.fullPath) + " is the destination package itself");
+      problems.push_back(ShowText(file.fullPath) + " is the destination package itself");
     }
     layout += kRecordFixedSize + 2 * static_cast<int64_t>(file.storedName.size() + 1) + file.size;
   }
@@ -144,7 +145,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
 std::string Because(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
 
 ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
-  const std::string path = Utf16ToUtf8(outcome.path);
+  const std::string path = ShowText(outcome.path);
   switch (outcome.result) {
     case PackResult::Success:
       return kExitOk;
@@ -164,10 +165,10 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
       Complain(console, "the package would reach 2 GiB, more than the format holds");
       return kExitBadInput;
     case PackResult::WriteFailed:
-      Complain(console, "writing " + Utf16ToUtf8(destination) + " failed" + Because(outcome.reason));
+      Complain(console, "writing " + ShowText(destination) + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::InvalidName:
-      Complain(console, "cannot create or replace " + Utf16ToUtf8(destination) + Because(outcome.reason));
+      Complain(console, "cannot create or replace " + ShowText(destination) + Because(outcome.reason));
       return kExitIoFailure;
   }
   return kExitIoFailure;
@@ -319,7 +320,7 @@ ExitCode ReportDryRun(const PackInput& input, Console& console) {
   const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, true);
   int64_t total = 0;
   for (const GatheredFile& file : input.gathered.files) {
-    console.Out(std::to_string(file.size) + "\t" + Utf16ToUtf8(file.storedName) + "\n");
+    console.Out(std::to_string(file.size) + "\t" + PlainText(file.storedName) + "\n");
     total += file.size;
   }
   console.Out(std::to_string(input.gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +

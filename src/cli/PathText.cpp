@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "cli/JsonText.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -36,7 +37,8 @@ std::string ShowText(const std::u16string& text) {
       if (pair) ++i;
       continue;
     }
-    shown += Utf16ToUtf8(text.substr(start, i - start));
+    // Well formed, but never raw controls: a name must not drive the terminal.
+    shown += PlainText(text.substr(start, i - start));
     if (i == text.size()) break;
     char escape[8];
 #ifndef _WIN32

@@ -129,6 +129,64 @@ TEST_F(CliEdges, AListNamingNothingPacksNothingAndAnEmptyPackIsSaid) {
 }
 
 #ifndef _WIN32
+// The first character in text a terminal would act on, as "U+XXXX"; empty
+// when there is none. Tabs and line ends are the output's own.
+std::string FirstActingCharacter(const std::string& text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  for (const char16_t c : wide) {
+    const bool acting = (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c <= 0x9F) ||
+                        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (acting) {
+      char shown[16];
+      std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(c));
+      return shown;
+    }
+  }
+  return "";
+}
+
+// A file named "x ESC[2J ESC]0;pwn BEL y" cleared the screen and retitled the
+// terminal through the dry run's listing and the warnings.
+TEST_F(CliEdges, NamesNeverReachTheTerminalAsControlSequences) {
+  const std::string hostile = "x\x1B[2J\x1B]0;pwn\x07y\xC2\x9B" "1m\xE2\x80\xAE" "gpj.exe";
+  std::ofstream(dir.Path() / "a.txt") << "a";
+  fs::create_directories(root);
+  std::ofstream(root / hostile) << "evil";
+  WriteList(hostile + "-missing\n");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"pack", "root", "-o", "x.pak", "--dry-run"}, 1},
+      {{"pack", "root", "-o", "x.pak", "--password-stdin"}, 0},
+      {{"pack", "root", "-o", "y.pak", "--password-stdin", "@list.txt"}, 1},
+      {{"pack", "root", "-o", "y.pak", "--password-stdin", hostile + "-gone"}, 1},
+      {{"pack", "root", "-o", "y.pak", "--password-stdin", "@" + hostile}, 1},
+      {{"pack", "root", "-o", hostile + "/y.pak", "--password-stdin"}, 1},
+      {{"pack", "root", "-o", "y.pak", hostile}, 1},
+      {{"pack", hostile, "-o", "y.pak", "--password-stdin"}, 1},
+      {{"list", "x.pak"}, 0},
+      {{"list", "x.pak", "--json"}, 0},
+      {{"list", hostile}, 2},
+      {{"extract", "x.pak", "-C", "out"}, 1},
+      {{"extract", "x.pak", "-C", "out", hostile + "-other"}, 1},
+      {{"verify", "a.txt"}, 1},
+      {{hostile}, 1},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    CASE_TRACE(shown);
+    const test::ProgramRun run = test::RunProgramWithBytes(program, c.args, "pw\n", dir.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(FirstActingCharacter(run.out), "") << run.out;
+    EXPECT_EQ(FirstActingCharacter(run.err), "") << run.err;
+  }
+  // JSON keeps the name whole, escaped.
+  const test::ProgramRun run = Run({u"list", u"x.pak", u"--json"});
+  EXPECT_TRUE(Has(run.out, "x\\u001B[2J\\u001B]0;pwn\\u0007y\\u009B1m\\u202Egpj.exe")) << run.out;
+}
+
 // A listing that did not get out must not pass for one that did.
 TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
   dir.Write(u"root/a.txt", "alpha");

@@ -246,7 +246,8 @@ TEST_F(CliFixture, NamesExtractWouldRefuseAreProblemsAndWarnings) {
     }
     const std::string refusal = CheckExtractName(stored).refusal;
     ASSERT_NE(refusal, "");
-    const std::string problem = "extract would refuse the name " + Utf16ToUtf8(stored) + ": " + refusal + "\n";
+    // Printed as every name is: a control character shows as '?'.
+    const std::string problem = "extract would refuse the name " + PlainText(stored) + ": " + refusal + "\n";
 
     const fs::path pak = work.Path() / "odd.pak";
     EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
