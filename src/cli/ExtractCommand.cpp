@@ -57,6 +57,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   size_t refused = 0;
   size_t failed = 0;
   size_t untried = 0;
+  bool folderFailed = false;
   // A failed write (a full disk, an immutable file) ends only its entry:
   // the others may still fit, and every one not written is counted.
   for (size_t k = 0; k < plan.targets.size(); ++k) {
@@ -70,6 +71,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
     } else {
       ++failed;
       if (writer.FolderFailed()) {
+        folderFailed = true;
         untried = plan.targets.size() - k - 1;
         break;
       }
@@ -80,7 +82,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   if (failed + untried > 0) {
     Complain(console, std::to_string(failed + untried) + " of " + std::to_string(plan.targets.size()) +
                           " entries were not extracted: " +
-                          (untried > 0 ? "the folder could not be made"
+                          (folderFailed ? "the folder could not be made"
                                        : std::to_string(failed) + " could not be written"));
   }
   if (failed > 0) return kExitIoFailure;

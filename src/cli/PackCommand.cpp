@@ -142,21 +142,24 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   return problems;
 }
 
-std::string Because(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
+// Every failure names the system's reason, or says there was none.
+std::string Because(const std::string& reason) {
+  return ": " + (reason.empty() ? std::string("the system gave no reason") : reason);
+}
 
 ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
-  const std::string path = ShowText(outcome.path);
+  const std::string path = Quoted(outcome.path);
   switch (outcome.result) {
     case PackResult::Success:
       return kExitOk;
     case PackResult::SourceMissing:
-      Complain(console, "cannot read " + path);
+      Complain(console, "cannot read " + path + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::SourceChanged:
       Complain(console, path + " changed while it was being packed");
       return kExitSourceChanged;
     case PackResult::SourceUnreadable:
-      Complain(console, "reading " + path + " failed");
+      Complain(console, "reading " + path + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::SourceIsDestination:
       Complain(console, path + " is the destination package itself; exclude it");
@@ -165,10 +168,10 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
       Complain(console, "the package would reach 2 GiB, more than the format holds");
       return kExitBadInput;
     case PackResult::WriteFailed:
-      Complain(console, "writing " + ShowText(destination) + " failed" + Because(outcome.reason));
+      Complain(console, "writing " + Quoted(destination) + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::InvalidName:
-      Complain(console, "cannot create or replace " + ShowText(destination) + Because(outcome.reason));
+      Complain(console, "cannot create or replace " + Quoted(destination) + Because(outcome.reason));
       return kExitIoFailure;
   }
   return kExitIoFailure;

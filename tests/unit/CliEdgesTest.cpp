@@ -319,7 +319,8 @@ TEST_F(CliEdges, ExtractionGoesOnPastAWriteFailureAndCountsWhatWasNotWritten) {
       {"size=128k", 2, "files: t/x/b.txt t/x/c/d.txt\n",
        {"writing ", "a.bin failed: No space left on device", "extracted 2 files",
         "1 of 3 entries were not extracted: 1 could not be written"}},
-      {"ro", 2, "files:\n", {"3 of 3 entries were not extracted: the folder could not be made"}},
+      {"ro", 2, "files:\n",
+       {"Read-only file system", "3 of 3 entries were not extracted: the folder could not be made"}},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.mount);
@@ -335,6 +336,44 @@ TEST_F(CliEdges, ExtractionGoesOnPastAWriteFailureAndCountsWhatWasNotWritten) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     for (const char* part : c.says) EXPECT_TRUE(Has(run.out + run.err, part)) << run.out << run.err;
     EXPECT_TRUE(Has(run.out, c.files)) << run.out;
+  }
+}
+
+// "cannot make the folder ...: No such file or directory" where mkdir had
+// failed for a read-only file system; other failures gave no reason at all.
+TEST_F(CliEdges, FailuresNameThePathAndTheSystemsReason) {
+  dir.Write(u"root/a.txt", "alpha");
+  ASSERT_EQ(Pack({}).exitCode, 0);
+  fs::create_directories(dir.Path() / "memroot");
+  fs::create_symlink("/proc/self/mem", dir.Path() / "memroot" / "mem");
+  fs::create_directories(dir.Path() / "t");
+  const std::string longName(300, 'n');
+  const struct {
+    bool readOnlyAtT;  // run with a read-only file system at t
+    std::string command;
+    std::vector<std::string> says;
+  } cases[] = {
+      {false, "echo pw | \"$CLI\" pack memroot -o m.pak --password-stdin",
+       {"reading '", "/memroot/mem' failed: Input/output error"}},
+      {false, "echo pw | \"$CLI\" pack root -o " + longName + ".pak --password-stdin",
+       {"cannot create or replace '", longName + ".pak': the name is too long for its folder"}},
+      {true, "echo pw | \"$0\" pack root -o t/x.pak --password-stdin",
+       {"cannot create or replace '", "/t/x.pak': Read-only file system"}},
+      {true, "\"$0\" extract out.pak -C t/x", {"cannot make the folder '", "/t/x': Read-only file system"}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.command);
+    const std::string script =
+        c.readOnlyAtT ? "unshare -m sh -c 'mount -t tmpfs -o ro tmpfs t' 2>/dev/null || exit 77; "
+                        "exec unshare -m sh -c 'mount -t tmpfs -o ro tmpfs t && " + c.command + "' \"$CLI\""
+                      : c.command;
+    const test::ProgramRun run = Shell(script);
+    if (run.exitCode == 77) {
+      std::printf("no tmpfs in a private mount namespace here; %s skipped\n", c.command.c_str());
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    for (const std::string& part : c.says) EXPECT_TRUE(Has(run.err, part)) << run.err;
   }
 }
 #endif
