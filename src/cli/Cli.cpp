@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/CommandHelp.h"
+#include "cli/PathText.h"
 
 namespace tarnwick {
 
@@ -9,7 +10,12 @@ void Complain(Console& console, const std::string& message) { console.Err("tarnw
 namespace {
 
 int RunCommand(const std::vector<std::u16string>& args, Console& console) {
-  if (args.size() == 1 && args[0] == u"--version") {
+  if (!args.empty() && args[0] == u"--version") {
+    if (args.size() > 1) {
+      Complain(console, "--version takes nothing after it, but " + Quoted(args[1]) + " followed");
+      console.Err(kUsage);
+      return kExitBadInput;
+    }
     console.Out(VersionLine());
     return kExitOk;
   }

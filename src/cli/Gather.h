@@ -18,6 +18,7 @@ struct GatherRequest {
   bool pathsNamed = false;
   std::vector<std::u16string> excludes;
   bool measure = false;  // fill in sizes (only a dry run shows them)
+  bool pastTheLimit = false;  // keep more than kMaxPackEntries files (a dry run lists them)
 };
 
 struct GatheredFile {

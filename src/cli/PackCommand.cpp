@@ -128,6 +128,10 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   }
   if (!thorough) return problems;  // the writer itself refuses the destination and a package too large
 
+  if (files.size() > kMaxPackEntries) {
+    problems.push_back(std::to_string(files.size()) + " files found; a package holds at most " +
+                       std::to_string(kMaxPackEntries));
+  }
   const FileIdentity target = IdentityOfPath(destination);
   int64_t layout = kHeaderSize;
   for (const GatheredFile& file : files) {
@@ -237,6 +241,7 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   request.pathsNamed = !args.paths.empty() || !args.listFiles.empty();
   request.excludes = args.excludes;
   request.measure = args.dryRun;
+  request.pastTheLimit = args.dryRun;
   std::string error;
   // Read first, such a list file would take the password's line and show it
   // in its error about a missing file; neither is read.

@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
+#include "support/PackBuilder.h"
 #include "support/PackReader.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -375,6 +376,106 @@ TEST_F(CliEdges, FailuresNameThePathAndTheSystemsReason) {
     EXPECT_EQ(run.exitCode, 2) << run.err;
     for (const std::string& part : c.says) EXPECT_TRUE(Has(run.err, part)) << run.err;
   }
+}
+#endif
+
+TEST_F(CliEdges, SmallMistakesGetTheirOwnAnswer) {
+  dir.Write(u"root/a.txt", "alpha");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* says;
+  } cases[] = {
+      {{"pack", "root", "-o", "out.pak", "--exclude", ""}, "pw\n", "--exclude was given an empty value"},
+      {{"pack", "root", "-o", "newout/", "--password-stdin"}, "pw\n",
+       "the output -o 'newout/' ends with a separator, so it names a folder"},
+      {{"--version", "extra"}, "", "--version takes nothing after it, but 'extra' followed"},
+      // Decoded with substitutes, two different passwords gave one key.
+      {{"pack", "root", "-o", "out.pak", "--password-stdin"}, "p\xFFw\n",
+       "--password-stdin: the password is not valid UTF-8"},
+      {{"pack", "root", "-o", "out.pak", "--password-stdin"}, "\xED\xA0\x80\n",
+       "--password-stdin: the password is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.says);
+    std::vector<std::u16string> args;
+    for (const std::string& arg : c.args) args.push_back(Utf8ToUtf16(arg));
+    const test::ProgramRun run = Run(args, c.input);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "newout"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
+  }
+}
+
+// "--exclude ui/" excluded nothing; a name holding a backslash could not be
+// excluded by its own name.
+TEST_F(CliEdges, ExcludePatternsNameFoldersAndEscapeCharacters) {
+  dir.Write(u"root/ui/a.png", "a");
+  dir.Write(u"root/sub/ui", "a file named ui");
+  dir.Write(u"root/q*.txt", "star");
+  dir.Write(u"root/qx.txt", "plain");
+#ifndef _WIN32
+  dir.Write(u"root/a\\b", "backslash");
+#endif
+  const struct {
+    std::vector<std::u16string> excludes;
+    std::vector<const char*> kept, dropped;
+  } cases[] = {
+      {{u"ui/", u"q*.txt"}, {"\tsub\\ui\n"}, {"\tui\\a.png\n", "\tqx.txt\n"}},
+      {{u"**/ui/", u"q[*].txt"}, {"\tsub\\ui\n", "\tqx.txt\n"}, {"\tui\\a.png\n", "\tq*.txt\n"}},
+      {{u"ui\\", u"q[*].txt"}, {"\tsub\\ui\n"}, {"\tui\\a.png\n"}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(Utf16ToUtf8(c.excludes[0]));
+    std::vector<std::u16string> args = {u"pack", u"root", u"-o", u"x.pak", u"--dry-run"};
+    for (const std::u16string& pattern : c.excludes) args.insert(args.end(), {u"--exclude", pattern});
+#ifndef _WIN32
+    args.insert(args.end(), {u"--exclude", u"a[\\]b"});
+#endif
+    const test::ProgramRun run = Run(args);
+    EXPECT_TRUE(Has(run.out, "\t")) << run.err;
+    for (const char* name : c.kept) EXPECT_TRUE(Has(run.out, name)) << name << "\n" << run.out;
+    for (const char* name : c.dropped) EXPECT_FALSE(Has(run.out, name)) << name << "\n" << run.out;
+    EXPECT_FALSE(Has(run.out, "a\\b")) << run.out;
+  }
+#ifndef _WIN32
+  const test::ProgramRun run = Run({u"pack", u"root", u"-o", u"x.pak", u"--dry-run"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Has(run.err, "[\\] in a pattern is the backslash itself")) << run.err;
+#endif
+}
+
+// Strict JSON parsers refuse "\uD800": the name is made valid and its exact
+// units are given beside it.
+TEST_F(CliEdges, JsonListingStaysValidForNamesWithLoneSurrogates) {
+  const std::vector<uint8_t> bytes = test::BuildPackage({{u"a\xD800" u"b", "x"}, {u"fine", "y"}}, 0);
+  std::ofstream(dir.Path() / "odd.pak", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                static_cast<std::streamsize>(bytes.size()));
+  const test::ProgramRun run = Run({u"list", u"odd.pak", u"--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "{\"name\": \"a\\uFFFDb\", \"nameUnits\": [97, 55296, 98], \"size\": 1")) << run.out;
+  EXPECT_TRUE(Has(run.out, "{\"name\": \"fine\", \"size\": 1")) << run.out;
+  EXPECT_FALSE(Has(run.out, "\\uD800")) << run.out;
+}
+
+#ifndef _WIN32
+// The listing said nothing past 9999 files, though the dry run is where one
+// looks for what would go in.
+TEST_F(CliEdges, ADryRunListsMoreThan9999FilesAndNamesTheProblem) {
+  for (int i = 0; i < 10001; ++i) {
+    const fs::path folder = root / ("d" + std::to_string(i / 1000));
+    if (i % 1000 == 0) fs::create_directories(folder);
+    std::ofstream(folder / ("f" + std::to_string(i)));
+  }
+  const test::ProgramRun run = Run({u"pack", u"root", u"-o", u"x.pak", u"--dry-run"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Has(run.out, "0\td9\\f9999\n")) << run.err;
+  EXPECT_TRUE(Has(run.out, "0\td10\\f10000\n")) << run.err;
+  EXPECT_TRUE(Has(run.out, "10001 files, 0 bytes")) << run.err;
+  EXPECT_TRUE(Has(run.err, "problem: 10001 files found; a package holds at most 9999")) << run.err;
+  EXPECT_NE(Pack({}).exitCode, 0) << "a real pack still refuses them";
+  EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
 }
 #endif
 
