@@ -1,13 +1,21 @@
 #include "cli/Commands.h"
 
 #include "cli/CommandHelp.h"
+#include "cli/PathText.h"
 
 namespace tarnwick {
 
 void Complain(Console& console, const std::string& message) { console.Err("tarnwick-cli: " + message + "\n"); }
 
-int RunCli(const std::vector<std::u16string>& args, Console& console) {
-  if (args.size() == 1 && args[0] == u"--version") {
+namespace {
+
+int RunCommand(const std::vector<std::u16string>& args, Console& console) {
+  if (!args.empty() && args[0] == u"--version") {
+    if (args.size() > 1) {
+      Complain(console, "--version takes nothing after it, but " + Quoted(args[1]) + " followed");
+      console.Err(kUsage);
+      return kExitBadInput;
+    }
     console.Out(VersionLine());
     return kExitOk;
   }
@@ -36,6 +44,18 @@ int RunCli(const std::vector<std::u16string>& args, Console& console) {
       return RunExtract(parsed, console);
   }
   return kExitBadInput;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::u16string>& args, Console& console) {
+  const int code = RunCommand(args, console);
+  std::string reason;
+  if (!console.FinishOut(reason)) {
+    Complain(console, "cannot write to standard output: " + reason);
+    return code == kExitOk ? kExitIoFailure : code;
+  }
+  return code;
 }
 
 }  // namespace tarnwick

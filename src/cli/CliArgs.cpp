@@ -48,7 +48,11 @@ struct Parser {
       matched = false;
       return true;
     }
-    if (value.empty()) return Fail(Utf16ToUtf8(longName) + " needs a value");
+    if (value.empty()) {
+      // A value was given, an empty one: say that, not that it is missing.
+      return Fail(Utf16ToUtf8(longName) + " was given an empty value" +
+                  (longName == u"--exclude" ? "; an empty pattern matches nothing" : ""));
+    }
     return true;
   }
 
@@ -94,7 +98,16 @@ struct Parser {
     std::u16string value;
     if (c == CliCommand::Pack) {
       if (!TakeValue(arg, u"-o", u"--output", out.output, matched)) return false;
-      if (matched) return WellFormed("the output -o", out.output);
+      if (matched) {
+        if (!WellFormed("the output -o", out.output)) return false;
+        // "newout/" names a folder; packing into a file "newout" is a guess.
+        const char16_t last = out.output.back();
+        if (out.output != u"-" && (last == u'/' || (kFoldCaseInPaths && last == u'\\'))) {
+          return Fail("the output -o " + Quoted(out.output) +
+                      " ends with a separator, so it names a folder; name the package file");
+        }
+        return true;
+      }
       if (!TakeValue(arg, u"", u"--exclude", value, matched)) return false;
       if (matched) {
         out.excludes.push_back(value);
@@ -109,7 +122,7 @@ struct Parser {
       if (matched) return WellFormed("the folder -C", out.directory);
       if (arg == u"--force") return out.force = true;
     }
-    return Fail("unknown option " + ShowText(arg) + " for " + Utf16ToUtf8(args[0]));
+    return Fail("unknown option " + ShowText(arg) + " for " + ShowText(args[0]));
   }
 
   bool Positional(const std::vector<std::u16string>& positional) {

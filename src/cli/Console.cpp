@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/Console.h"
+#include "platform/Files.h"
 
 namespace tarnwick {
 
@@ -11,6 +12,11 @@ bool ReadStandardInputLine(std::string& line) {
   for (; c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+bool PathIsStandardInput(const std::u16string& path) {
+  const FileIdentity input = IdentityOfStream(stdin);
+  return input.known && input == IdentityOfPath(path);
 }
 
 }  // namespace tarnwick

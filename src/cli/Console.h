@@ -11,6 +11,19 @@ class Console {
   virtual ~Console() = default;
   virtual void Out(const std::string& text) = 0;
   virtual void Err(const std::string& text) = 0;
+  // Flushes standard output and tells whether everything written to it got
+  // out; reason says why not. Later calls give the first call's answer.
+  virtual bool FinishOut(std::string& reason) {
+    (void)reason;
+    return true;
+  }
+  // A package is never written to a terminal.
+  virtual bool OutIsTerminal() { return false; }
+  // Whether path names the file standard input reads from.
+  virtual bool IsStandardInput(const std::u16string& path) {
+    (void)path;
+    return false;
+  }
   // Progress is drawn only for a person watching.
   virtual bool ErrIsTerminal() = 0;
   // The first line of standard input without its line end; false when there
@@ -26,5 +39,7 @@ std::unique_ptr<Console> MakeSystemConsole();
 // ReadInputLine of the system consoles: standard input through the C library,
 // a "\r\n" line end taken as "\n".
 bool ReadStandardInputLine(std::string& line);
+// IsStandardInput of the system consoles: the same file by its identity.
+bool PathIsStandardInput(const std::u16string& path);
 
 }  // namespace tarnwick

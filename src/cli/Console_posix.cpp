@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "cli/Console.h"
 #include "platform/Text.h"
@@ -24,14 +26,44 @@ extern "C" void RestoreTtyAndRaise(int signal) {
 
 class PosixConsole : public Console {
  public:
-  void Out(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void Out(const std::string& text) override {
+    m_wrote = true;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && !m_outError) m_outError = ErrnoOr(EIO);
+  }
+  // A full disk or a closed stdout must not pass for a complete listing.
+  bool FinishOut(std::string& reason) override {
+    if (!m_wrote || m_finished) return Finished(reason);
+    m_finished = true;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && !m_outError) m_outError = ErrnoOr(EIO);
+    if (std::ferror(stdout) && !m_outError) m_outError = EIO;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && !m_outError) m_outError = ErrnoOr(EIO);
+    if (!m_outError) return true;
+    reason = std::generic_category().message(m_outError);
+    return false;
+  }
   void Err(const std::string& text) override {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
   bool ErrIsTerminal() override { return isatty(fileno(stderr)) != 0; }
 
+ private:
+  static int ErrnoOr(int fallback) { return errno ? errno : fallback; }
+  bool Finished(std::string& reason) const {
+    if (m_outError) reason = std::generic_category().message(m_outError);
+    return m_outError == 0;
+  }
+  bool m_wrote = false;
+  bool m_finished = false;
+  int m_outError = 0;
+
+ public:
+
   bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
+  bool IsStandardInput(const std::u16string& path) override { return PathIsStandardInput(path); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "cli/Console.h"
 #include "platform/Text.h"
@@ -18,16 +20,17 @@ bool IsConsole(HANDLE handle) {
 }
 
 // A console shows UTF-16 written to it; a pipe or file gets UTF-8 bytes.
-void WriteText(FILE* stream, DWORD handleId, const std::string& text) {
+// False when the text did not all get out.
+bool WriteText(FILE* stream, DWORD handleId, const std::string& text) {
   HANDLE handle = GetStdHandle(handleId);
   if (IsConsole(handle)) {
     std::fflush(stream);
     const std::u16string wide = Utf8ToUtf16(text);
     DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+           written == wide.size();
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 class WindowsConsole : public Console {
@@ -38,14 +41,36 @@ class WindowsConsole : public Console {
     _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
   }
-  void Out(const std::string& text) override { WriteText(stdout, STD_OUTPUT_HANDLE, text); }
+  void Out(const std::string& text) override {
+    m_wrote = true;
+    errno = 0;
+    if (!WriteText(stdout, STD_OUTPUT_HANDLE, text) && !m_outError) m_outError = errno ? errno : EIO;
+  }
+  bool FinishOut(std::string& reason) override {
+    if (m_wrote && !m_finished) {
+      m_finished = true;
+      errno = 0;
+      if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !m_outError) m_outError = errno ? errno : EIO;
+    }
+    if (m_outError) reason = std::generic_category().message(m_outError);
+    return m_outError == 0;
+  }
   void Err(const std::string& text) override {
     WriteText(stderr, STD_ERROR_HANDLE, text);
     std::fflush(stderr);
   }
   bool ErrIsTerminal() override { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+  bool OutIsTerminal() override { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+ private:
+  bool m_wrote = false;
+  bool m_finished = false;
+  int m_outError = 0;
+
+ public:
 
   bool ReadInputLine(std::string& line) override { return ReadStandardInputLine(line); }
+  bool IsStandardInput(const std::u16string& path) override { return PathIsStandardInput(path); }
 
   bool AskHidden(const std::string& prompt, std::u16string& answer) override {
     const UniqueHandle inHandle(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,

@@ -55,18 +55,38 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   ExtractWriter writer(folder, folderText, plan.limits.part, source, directory, console);
   size_t extracted = 0;
   size_t refused = 0;
-  for (const ExtractTarget& target : plan.targets) {
+  size_t failed = 0;
+  size_t untried = 0;
+  bool folderFailed = false;
+  // A failed write (a full disk, an immutable file) ends only its entry:
+  // the others may still fit, and every one not written is counted.
+  for (size_t k = 0; k < plan.targets.size(); ++k) {
+    const ExtractTarget& target = plan.targets[k];
     if (Hook()) Hook()(target.entry->name);
     const EntryOutcome outcome = writer.Write(target);
-    if (outcome == EntryOutcome::Failed) return kExitIoFailure;
-    (outcome == EntryOutcome::Extracted ? extracted : refused) += 1;
+    if (outcome == EntryOutcome::Extracted) {
+      ++extracted;
+    } else if (outcome == EntryOutcome::Refused) {
+      ++refused;
+    } else {
+      ++failed;
+      if (writer.FolderFailed()) {
+        folderFailed = true;
+        untried = plan.targets.size() - k - 1;
+        break;
+      }
+    }
   }
   console.Out("extracted " + std::to_string(extracted) + " files into " + ShowPath(folder) + "\n");
-  if (refused > 0) {
-    Complain(console, std::to_string(refused) + " refused while extracting");
-    return kExitBadInput;
+  if (refused > 0) Complain(console, std::to_string(refused) + " refused while extracting");
+  if (failed + untried > 0) {
+    Complain(console, std::to_string(failed + untried) + " of " + std::to_string(plan.targets.size()) +
+                          " entries were not extracted: " +
+                          (folderFailed ? "the folder could not be made"
+                                       : std::to_string(failed) + " could not be written"));
   }
-  return kExitOk;
+  if (failed > 0) return kExitIoFailure;
+  return refused > 0 ? kExitBadInput : kExitOk;
 }
 
 }  // namespace tarnwick

@@ -94,11 +94,11 @@ class Planning {
   bool TakeNames(const pak::Entry& entry, const std::vector<std::u16string>& parts) {
     const std::u16string key = Joined(parts);
     if (m_files.count(key)) {
-      Refuse(entry, "it lands on the same file as " + JsonString(m_files[key]->name));
+      Refuse(entry, "it lands on the same file as " + QuotedName(m_files[key]->name));
       return false;
     }
     if (m_folders.count(key)) {
-      Refuse(entry, "it lands on a folder that " + JsonString(m_folders[key]->name) + " needs");
+      Refuse(entry, "it lands on a folder that " + QuotedName(m_folders[key]->name) + " needs");
       return false;
     }
     std::vector<std::u16string> above(parts.begin(), parts.end() - 1);
@@ -106,7 +106,7 @@ class Planning {
     while (!above.empty() && !clash) {
       const std::u16string folderKey = Joined(above);
       if (m_files.count(folderKey)) {
-        Refuse(entry, "it needs a folder where " + JsonString(m_files[folderKey]->name) + " lands");
+        Refuse(entry, "it needs a folder where " + QuotedName(m_files[folderKey]->name) + " lands");
         clash = true;
       }
       m_folders.emplace(folderKey, &entry);
@@ -235,7 +235,7 @@ bool ChooseEntries(const pak::Directory& directory, const std::vector<std::u16st
       if (taken.insert(&entry).second) chosen.push_back(&entry);
     }
     if (!found) {
-      Complain(console, Utf16ToUtf8(name) + " is not in the package");
+      Complain(console, ShowText(name) + " is not in the package");
       allFound = false;
     }
   }
@@ -249,7 +249,7 @@ ExtractPlan PlanExtraction(const std::vector<const pak::Entry*>& chosen, const f
 }
 
 std::string ExtractRefusal(const pak::Entry& entry, const std::string& why) {
-  return "refusing " + JsonString(entry.name) + ": " + why;
+  return "refusing " + QuotedName(entry.name) + ": " + why;
 }
 
 std::string ShownBelow(const fs::path& folder, const std::vector<std::u16string>& parts, size_t count) {

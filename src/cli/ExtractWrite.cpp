@@ -60,7 +60,7 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
 ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& target) {
   if (!m_top.IsOpen()) {
     if (m_top.OpenTop(m_folderText, true) != FolderOutcome::Opened) {
-      Complain(m_console, "cannot make the folder " + ShowPath(m_folder) + ": " + m_top.Error());
+      Complain(m_console, "cannot make the folder " + QuotedPath(m_folder) + ": " + m_top.Error());
       return FoldersOutcome::Failed;
     }
   }

@@ -19,7 +19,7 @@ namespace tarnwick {
 enum class EntryOutcome {
   Extracted,
   Refused,  // the disk changed since the checks; said, and the run goes on
-  Failed,   // the system failed; said, and the run stops
+  Failed,   // the system failed; said, and the run goes on with the others
 };
 
 class ExtractWriter {
@@ -30,6 +30,8 @@ class ExtractWriter {
         m_directory(directory), m_console(console) {}
 
   EntryOutcome Write(const ExtractTarget& target);
+  // The extraction folder itself could not be made or opened: no entry can be.
+  bool FolderFailed() const { return !m_top.IsOpen(); }
 
  private:
   enum class FoldersOutcome { Held, Refused, Failed };

@@ -1,6 +1,7 @@
 #include "cli/FileSource.h"
 
 #include "cli/Commands.h"
+#include "cli/PathText.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -38,16 +39,16 @@ ExitCode OpenPackage(const std::u16string& path, bool verify, Console& console, 
   bool notRegular = false;
   if (!source.Open(path, notRegular)) {
     if (notRegular) {
-      Complain(console, Utf16ToUtf8(path) + " is not a regular file, so not a package");
+      Complain(console, ShowText(path) + " is not a regular file, so not a package");
       return kExitBadInput;
     }
     const std::string reason = LastFileError();
-    Complain(console, "cannot read " + Utf16ToUtf8(path) + (reason.empty() ? "" : ": " + reason));
+    Complain(console, "cannot read " + ShowText(path) + (reason.empty() ? "" : ": " + reason));
     return kExitIoFailure;
   }
   const pak::Problem problem = verify ? pak::ReadAndVerify(source, directory) : pak::ReadDirectory(source, directory);
   if (problem) {
-    Complain(console, Utf16ToUtf8(path) + ": " + pak::Describe(problem));
+    Complain(console, ShowText(path) + ": " + pak::Describe(problem));
     return problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput;
   }
   return kExitOk;

@@ -11,6 +11,7 @@
 #include "cli/Glob.h"
 #include "cli/PathText.h"
 #include "platform/Files.h"
+#include "reader/PakReader.h"
 
 namespace tarnwick {
 
@@ -64,14 +65,14 @@ class Walker {
       Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not a folder");
       return;
     }
-    if (m_request.paths.empty()) {
+    if (m_request.paths.empty() && !m_request.pathsNamed) {
       std::vector<std::u16string> parts;
       Walk(m_root, parts);
     }
     for (const std::u16string& given : m_request.paths) {
       if (!AddGiven(given)) break;
     }
-    if (m_out.code == kExitOk && m_out.files.size() > kMaxPackEntries) {
+    if (m_out.code == kExitOk && m_out.files.size() > kMaxPackEntries && !m_request.pastTheLimit) {
       Fail(kExitBadInput, std::to_string(m_out.files.size()) + " files found; a package holds at most " +
                               std::to_string(kMaxPackEntries));
     }
@@ -124,7 +125,7 @@ class Walker {
     std::error_code error;
     const fs::file_status status = fs::status(found, error);
     if (!fs::exists(status)) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
-    if (m_excludes.ExcludesAny(parts)) return true;
+    if (m_excludes.ExcludesAny(parts, fs::is_directory(status))) return true;
     for (const std::u16string& part : parts) {
       if (!Storable(found, part, true)) return false;
     }
@@ -142,7 +143,7 @@ class Walker {
     if (name.find(u'\\') != std::u16string::npos) {
       return Fail(kExitBadInput, "the name " + ShowPath(path) +
                                      " holds a backslash, which separates the folders of a stored name; "
-                                     "rename it or exclude it");
+                                     "rename it or exclude it ([\\] in a pattern is the backslash itself)");
     }
     return true;
   }
@@ -182,7 +183,8 @@ class Walker {
     bool ok = true;
     for (const Item& item : items) {
       parts.push_back(item.name);
-      if (!m_excludes.ExcludesLast(parts)) {
+      std::error_code kindError;
+      if (!m_excludes.ExcludesLast(parts, item.entry.is_directory(kindError))) {
         ok = Storable(item.entry.path(), item.name, item.decodable) && Visit(item.entry, parts);
       }
       parts.pop_back();
@@ -207,6 +209,11 @@ class Walker {
     FromFsPath(path, file.fullPath);
     if (!m_seen.insert(file.fullPath).second) return true;
     file.storedName = JoinWithBackslashes(parts);
+    // No name verify would refuse may reach a package, whatever made it.
+    if (file.storedName.empty() || file.storedName.find(u'\0') != std::u16string::npos ||
+        file.storedName.size() >= pak::kMaxNameUnits) {
+      return Fail(kExitBadInput, "the name " + QuotedPath(path) + " cannot be stored in a package");
+    }
     // Two entries under one stored name never reach a package. Where the
     // file system ignores case, one file reached again under a name equal
     // apart from case is packed once, told by its identity as the

@@ -13,8 +13,12 @@ namespace tarnwick {
 struct GatherRequest {
   std::u16string root;
   std::vector<std::u16string> paths;  // relative to the root, or absolute below it
+  // Paths were asked for (on the line or through list files): then no paths
+  // means no files, not the whole root.
+  bool pathsNamed = false;
   std::vector<std::u16string> excludes;
   bool measure = false;  // fill in sizes (only a dry run shows them)
+  bool pastTheLimit = false;  // keep more than kMaxPackEntries files (a dry run lists them)
 };
 
 struct GatheredFile {

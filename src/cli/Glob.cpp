@@ -11,9 +11,18 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
-bool HasSeparator(const std::u16string& text) {
-  for (char16_t c : text) {
-    if (IsSeparator(c)) return true;
+// "[c]" stands for the character c itself, whatever it is: the escape.
+bool IsEscape(const std::u16string& pattern, size_t i) {
+  return pattern[i] == u'[' && i + 2 < pattern.size() && pattern[i + 2] == u']';
+}
+
+bool HasSeparator(const std::u16string& pattern) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (IsEscape(pattern, i)) {
+      i += 2;
+    } else if (IsSeparator(pattern[i])) {
+      return true;
+    }
   }
   return false;
 }
@@ -34,10 +43,11 @@ bool Matches(const std::u16string& pattern, const std::u16string& text, bool fol
   match[0] = 1;
   size_t i = 0;
   while (i < pattern.size()) {
-    const char16_t p = pattern[i];
-    const bool doubleStar = p == u'*' && i + 1 < pattern.size() && pattern[i + 1] == u'*';
+    const bool escaped = IsEscape(pattern, i);
+    const char16_t p = escaped ? pattern[i + 1] : pattern[i];
+    const bool doubleStar = !escaped && p == u'*' && i + 1 < pattern.size() && pattern[i + 1] == u'*';
     std::fill(next.begin(), next.end(), 0);
-    if (p == u'*') {
+    if (!escaped && p == u'*') {
       for (size_t j = 0; j <= n; ++j) {
         if (match[j]) {
           next[j] = 1;
@@ -59,16 +69,16 @@ bool Matches(const std::u16string& pattern, const std::u16string& text, bool fol
         if (!match[j - 1]) continue;
         const char16_t t = text[j - 1];
         bool same;
-        if (p == u'?') {
+        if (!escaped && p == u'?') {
           same = !textSeparates(t);
-        } else if (IsSeparator(p)) {
+        } else if (!escaped && IsSeparator(p)) {
           same = textSeparates(t);
         } else {
           same = foldCase ? FoldCase(p) == FoldCase(t) : p == t;
         }
         next[j] = same;
       }
-      ++i;
+      i += escaped ? 3 : 1;
     }
     std::swap(match, next);
   }
@@ -85,26 +95,36 @@ bool GlobMatchesName(const std::u16string& pattern, const std::u16string& name, 
   return Matches(pattern, name, foldCase, [](char16_t) { return false; });
 }
 
-ExcludeList::ExcludeList(std::vector<std::u16string> patterns, bool foldCase)
-    : m_patterns(std::move(patterns)), m_foldCase(foldCase) {}
+ExcludeList::ExcludeList(std::vector<std::u16string> patterns, bool foldCase) : m_foldCase(foldCase) {
+  for (std::u16string& pattern : patterns) {
+    // "ui/" is the folder ui, as ignore files have it.
+    bool foldersOnly = false;
+    while (pattern.size() > 1 && IsSeparator(pattern.back())) {
+      pattern.pop_back();
+      foldersOnly = true;
+    }
+    m_patterns.push_back({std::move(pattern), foldersOnly});
+  }
+}
 
-bool ExcludeList::ExcludesLast(const std::vector<std::u16string>& parts) const {
+bool ExcludeList::ExcludesLast(const std::vector<std::u16string>& parts, bool lastIsFolder) const {
   if (parts.empty() || m_patterns.empty()) return false;
   std::u16string path;
   for (size_t k = 0; k < parts.size(); ++k) path += (k ? u"/" : u"") + parts[k];
-  for (const std::u16string& pattern : m_patterns) {
-    const bool matches = HasSeparator(pattern) ? GlobMatches(pattern, path, m_foldCase)
-                                               : GlobMatchesName(pattern, parts.back(), m_foldCase);
+  for (const Pattern& pattern : m_patterns) {
+    if (pattern.foldersOnly && !lastIsFolder) continue;
+    const bool matches = HasSeparator(pattern.text) ? GlobMatches(pattern.text, path, m_foldCase)
+                                                    : GlobMatchesName(pattern.text, parts.back(), m_foldCase);
     if (matches) return true;
   }
   return false;
 }
 
-bool ExcludeList::ExcludesAny(const std::vector<std::u16string>& parts) const {
+bool ExcludeList::ExcludesAny(const std::vector<std::u16string>& parts, bool lastIsFolder) const {
   std::vector<std::u16string> leading;
-  for (const std::u16string& part : parts) {
-    leading.push_back(part);
-    if (ExcludesLast(leading)) return true;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    leading.push_back(parts[k]);
+    if (ExcludesLast(leading, k + 1 < parts.size() || lastIsFolder)) return true;
   }
   return false;
 }

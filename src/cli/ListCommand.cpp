@@ -17,6 +17,7 @@ ExitCode RunList(const CliArgs& args, Console& console) {
     for (size_t i = 0; i < directory.entries.size(); ++i) {
       const pak::Entry& entry = directory.entries[i];
       text += std::string(i ? ",\n  " : "\n  ") + "{\"name\": " + JsonString(entry.name) +
+              (HasLoneSurrogate(entry.name) ? ", \"nameUnits\": " + JsonUnits(entry.name) : std::string()) +
               ", \"size\": " + std::to_string(entry.size) + ", \"offset\": " + std::to_string(entry.offset) + "}";
     }
     text += directory.entries.empty() ? "]}\n" : "\n]}\n";

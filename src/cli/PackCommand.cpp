@@ -1,18 +1,24 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <unordered_map>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "cli/CaseFold.h"
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
 #include "cli/Gather.h"
+#include "cli/JsonText.h"
 #include "cli/PathText.h"
 #include "cli/Password.h"
 #include "cli/Progress.h"
 #include "entries/EntryTable.h"
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "pack/PackageWriter.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -25,15 +31,43 @@ namespace {
 // Names longer than this do not fit a Windows path below any folder.
 constexpr size_t kLongestName = 259;
 
+// The whole file, or false with the system's reason. Read through the C
+// library: a stream would throw on a read error (a folder, EIO).
+bool ReadWholeFile(const std::u16string& path, std::string& text, std::string& reason) {
+  std::error_code fsError;
+  if (fs::is_directory(ToFsPath(path), fsError)) {
+    reason = "it is a folder";
+    return false;
+  }
+  errno = 0;
+#ifdef _WIN32
+  FILE* in = _wfopen(std::wstring(path.begin(), path.end()).c_str(), L"rb");
+#else
+  FILE* in = std::fopen(Utf16ToUtf8(path).c_str(), "rb");
+#endif
+  if (!in) {
+    reason = SystemReason(errno);
+    return false;
+  }
+  char buffer[64 * 1024];
+  size_t got;
+  errno = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) reason = SystemReason(error);
+  return !failed;
+}
+
 // One path a line, relative to the root like PATH arguments; blank lines and
 // lines starting with '#' are skipped.
 bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths, std::string& error) {
-  std::ifstream in(ToFsPath(path), std::ios::binary);
-  if (!in) {
-    error = "cannot read the list file " + ShowText(path);
+  std::string text, reason;
+  if (!ReadWholeFile(path, text, reason)) {
+    error = "cannot read the list file " + Quoted(path) + ": " + reason;
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   size_t start = 0;
   for (size_t number = 1; start < text.size(); ++number) {
@@ -43,15 +77,32 @@ bool ReadListFile(const std::u16string& path, std::vector<std::u16string>& paths
     if (!line.empty() && line.back() == '\r') line.pop_back();
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
+    const std::string where = "line " + std::to_string(number) + " of the list file " + Quoted(path) + ", " +
+                              Quoted(Utf8ToUtf16KeepingBytes(line));
+    // The system would cut the path at the NUL and pack another file under
+    // a name no package may hold.
+    if (line.find('\0') != std::string::npos) {
+      error = where + ", holds a NUL character";
+      return false;
+    }
     std::u16string decoded;
     if (!Utf8ToUtf16Strict(line, decoded)) {
-      error = "line " + std::to_string(number) + " of the list file " + ShowText(path) + ", " +
-              ShowText(Utf8ToUtf16KeepingBytes(line)) + ", is not valid UTF-8";
+      error = where + ", is not valid UTF-8";
       return false;
     }
     paths.push_back(std::move(decoded));
   }
   return true;
+}
+
+// Names of this process's standard input, whatever it is connected to.
+bool NamesStandardInput(const std::u16string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  return path == u"/dev/stdin" || path == u"/dev/fd/0" || path == u"/proc/self/fd/0";
+#endif
 }
 
 std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, const std::u16string& destination,
@@ -61,7 +112,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   for (size_t i = 0; i < files.size(); ++i) {
     const std::u16string& name = files[i].storedName;
     if (name.size() > kLongestName) {
-      problems.push_back("the name " + Utf16ToUtf8(name) + " is " + std::to_string(name.size()) +
+      problems.push_back("the name " + ShowText(name) + " is " + std::to_string(name.size()) +
                          " units long, more than 259");
     }
     // What pack takes silently, extract takes too: one rule for both.
@@ -71,17 +122,21 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     }
     const auto [at, added] = folded.emplace(FoldCase(name), i);
     if (!added) {
-      problems.push_back("the names " + Utf16ToUtf8(files[at->second].storedName) + " and " + Utf16ToUtf8(name) +
+      problems.push_back("the names " + ShowText(files[at->second].storedName) + " and " + ShowText(name) +
                          " differ only in case");
     }
   }
   if (!thorough) return problems;  // the writer itself refuses the destination and a package too large
 
+  if (files.size() > kMaxPackEntries) {
+    problems.push_back(std::to_string(files.size()) + " files found; a package holds at most " +
+                       std::to_string(kMaxPackEntries));
+  }
   const FileIdentity target = IdentityOfPath(destination);
   int64_t layout = kHeaderSize;
   for (const GatheredFile& file : files) {
     if (target.known && IdentityOfPath(file.fullPath) == target) {
-      problems.push_back(Utf16ToUtf8(file.fullPath) + " is the destination package itself");
+      problems.push_back(ShowText(file.fullPath) + " is the destination package itself");
     }
     layout += kRecordFixedSize + 2 * static_cast<int64_t>(file.storedName.size() + 1) + file.size;
   }
@@ -91,21 +146,24 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   return problems;
 }
 
-std::string Because(const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; }
+// Every failure names the system's reason, or says there was none.
+std::string Because(const std::string& reason) {
+  return ": " + (reason.empty() ? std::string("the system gave no reason") : reason);
+}
 
 ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
-  const std::string path = Utf16ToUtf8(outcome.path);
+  const std::string path = Quoted(outcome.path);
   switch (outcome.result) {
     case PackResult::Success:
       return kExitOk;
     case PackResult::SourceMissing:
-      Complain(console, "cannot read " + path);
+      Complain(console, "cannot read " + path + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::SourceChanged:
       Complain(console, path + " changed while it was being packed");
       return kExitSourceChanged;
     case PackResult::SourceUnreadable:
-      Complain(console, "reading " + path + " failed");
+      Complain(console, "reading " + path + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::SourceIsDestination:
       Complain(console, path + " is the destination package itself; exclude it");
@@ -114,10 +172,10 @@ ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destina
       Complain(console, "the package would reach 2 GiB, more than the format holds");
       return kExitBadInput;
     case PackResult::WriteFailed:
-      Complain(console, "writing " + Utf16ToUtf8(destination) + " failed" + Because(outcome.reason));
+      Complain(console, "writing " + Quoted(destination) + " failed" + Because(outcome.reason));
       return kExitIoFailure;
     case PackResult::InvalidName:
-      Complain(console, "cannot create or replace " + Utf16ToUtf8(destination) + Because(outcome.reason));
+      Complain(console, "cannot create or replace " + Quoted(destination) + Because(outcome.reason));
       return kExitIoFailure;
   }
   return kExitIoFailure;
@@ -128,6 +186,49 @@ struct PackInput {
   GatherResult gathered;
   std::filesystem::path destinationPath;
   std::u16string destination;
+  bool toStandardOutput = false;  // -o - or a name of the process's own stdout
+};
+
+enum class OutputName { File, StandardOutput, OtherStream };
+
+// /dev/stdout and its kin name this process's streams, not files: replacing
+// one would replace the system's link with a package.
+OutputName ClassifyOutput(const std::u16string& output) {
+  if (output == u"-") return OutputName::StandardOutput;
+#ifdef _WIN32
+  return OutputName::File;
+#else
+  const std::string path = AbsoluteLexical(ToFsPath(output)).generic_string();
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& fds : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                 std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"}) {
+    if (path == fds + "1") return OutputName::StandardOutput;
+    if (path.compare(0, fds.size(), fds) == 0) return OutputName::OtherStream;
+  }
+  if (path == "/dev/stdout") return OutputName::StandardOutput;
+  if (path == "/dev/stdin" || path == "/dev/stderr") return OutputName::OtherStream;
+  return OutputName::File;
+#endif
+}
+
+// The package straight onto standard output, in large writes; the console
+// keeps the first failure, which FinishOut reports.
+class OutputSink : public ByteSink {
+ public:
+  explicit OutputSink(Console& console) : m_console(console) {}
+  bool Write(const uint8_t* data, size_t size) override {
+    m_gathered.append(reinterpret_cast<const char*>(data), size);
+    return m_gathered.size() < kCopyChunkSize || Flush();
+  }
+  bool Flush() override {
+    if (!m_gathered.empty()) m_console.Out(m_gathered);
+    m_gathered.clear();
+    return true;
+  }
+
+ private:
+  Console& m_console;
+  std::string m_gathered;
 };
 
 // The list files read, the files gathered, and the destination's folder
@@ -136,9 +237,24 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   GatherRequest request;
   request.root = args.root;
   request.paths = args.paths;
+  // A generated list that came out empty must not ship the whole root.
+  request.pathsNamed = !args.paths.empty() || !args.listFiles.empty();
   request.excludes = args.excludes;
   request.measure = args.dryRun;
+  request.pastTheLimit = args.dryRun;
   std::string error;
+  // Read first, such a list file would take the password's line and show it
+  // in its error about a missing file; neither is read.
+  if (args.passwordStdin) {
+    for (const std::u16string& listFile : args.listFiles) {
+      if (NamesStandardInput(listFile) || console.IsStandardInput(listFile)) {
+        Complain(console, "the list file " + Quoted(listFile) +
+                              " is standard input, which --password-stdin reads the password from; "
+                              "give the list in a file of its own");
+        return kExitBadInput;
+      }
+    }
+  }
   for (const std::u16string& listFile : args.listFiles) {
     if (!ReadListFile(listFile, request.paths, error)) {
       Complain(console, error);
@@ -150,12 +266,49 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     Complain(console, input.gathered.error);
     return input.gathered.code;
   }
+  if (input.gathered.files.empty()) {
+    console.Err(std::string("tarnwick-cli: warning: no files to pack") +
+                (request.paths.empty() && request.pathsNamed ? ": the list files name none"
+                 : args.excludes.empty()                      ? ""
+                                                              : " (the exclusions leave none)") +
+                "; the package is empty\n");
+  }
+
+  const OutputName outputName = ClassifyOutput(args.output);
+  if (outputName == OutputName::OtherStream) {
+    Complain(console, "the destination " + Quoted(args.output) +
+                          " names a stream of this process, not a file; use -o - for standard output");
+    return kExitBadInput;
+  }
+  if (outputName == OutputName::StandardOutput) {
+    input.toStandardOutput = true;
+#ifndef _WIN32
+    // What stdout leads to, so that a source that is that file is refused.
+    input.destination = u"/dev/stdout";
+#endif
+    if (!args.dryRun && console.OutIsTerminal()) {
+      Complain(console, "standard output is a terminal; redirect it to a file or pipe, or name a file with -o");
+      return kExitBadInput;
+    }
+    return kExitOk;
+  }
 
   input.destinationPath = AbsoluteLexical(ToFsPath(args.output));
   FromFsPath(input.destinationPath, input.destination);
   std::error_code fsError;
   if (fs::is_directory(input.destinationPath, fsError)) {
     Complain(console, "the destination " + ShowPath(input.destinationPath) + " is a folder");
+    return kExitBadInput;
+  }
+  // A link there is replaced, as a file is; a device, pipe or socket, or a
+  // link to one, is not a package to replace.
+  const fs::file_status status = fs::status(input.destinationPath, fsError);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    Complain(console, "the destination " + QuotedPath(input.destinationPath) +
+                          (fs::is_symlink(fs::symlink_status(input.destinationPath, fsError))
+                               ? " is a link to something other than a regular file"
+                               : " is not a regular file") +
+                          " (a device, pipe or socket); it is not replaced");
     return kExitBadInput;
   }
   if (!fs::is_directory(input.destinationPath.parent_path(), fsError)) {
@@ -165,17 +318,21 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   return kExitOk;
 }
 
+std::string ShowDestination(const PackInput& input) {
+  return input.toStandardOutput ? std::string("standard output") : ShowPath(input.destinationPath);
+}
+
 // Each file with its size, the totals, and every problem a pack would meet;
 // nothing is written.
 ExitCode ReportDryRun(const PackInput& input, Console& console) {
   const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, true);
   int64_t total = 0;
   for (const GatheredFile& file : input.gathered.files) {
-    console.Out(std::to_string(file.size) + "\t" + Utf16ToUtf8(file.storedName) + "\n");
+    console.Out(std::to_string(file.size) + "\t" + PlainText(file.storedName) + "\n");
     total += file.size;
   }
   console.Out(std::to_string(input.gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
-              ShowPath(input.destinationPath) + "\n");
+              ShowDestination(input) + "\n");
   for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
   return problems.empty() ? kExitOk : kExitBadInput;
 }
@@ -214,16 +371,36 @@ ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
   }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
-  const PackOutcome outcome = PackToFile(table, input.destination, showProgress ? &progress : nullptr);
-  progress.Finish();
-  const ExitCode code = ReportOutcome(outcome, input.destination, console);
-  if (code == kExitOk) {
-    int64_t total = 0;
-    for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
-    console.Out("packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
-                " bytes, into " + ShowPath(input.destinationPath) + "\n");
+  PackObserver* observer = showProgress ? &progress : nullptr;
+  if (input.toStandardOutput) {
+    // The directory comes before the data, so the package streams as it is
+    // written; what stdout leads to is the caller's to keep or drop.
+    OutputSink sink(console);
+    const PackOutcome outcome = WritePackage(sink, table, input.destination, observer);
+    sink.Flush();
+    progress.Finish();
+    std::string reason;
+    if (!console.FinishOut(reason)) {
+      Complain(console, "writing the package to standard output failed: " + reason);
+      return kExitIoFailure;
+    }
+    if (const ExitCode code = ReportOutcome(outcome, u"standard output", console)) return code;
+  } else {
+    const PackOutcome outcome = PackToFile(table, input.destination, observer);
+    progress.Finish();
+    if (const ExitCode code = ReportOutcome(outcome, input.destination, console)) return code;
   }
-  return code;
+  int64_t total = 0;
+  for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
+  const std::string packed = "packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
+                             " bytes, into " + ShowDestination(input) + "\n";
+  // Standard output holds the package itself.
+  if (input.toStandardOutput) {
+    console.Err(packed);
+  } else {
+    console.Out(packed);
+  }
+  return kExitOk;
 }
 
 }  // namespace

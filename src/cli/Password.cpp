@@ -11,7 +11,11 @@ bool ObtainPassword(Console& console, bool fromInput, std::u16string& password, 
       error = "--password-stdin: standard input holds no line";
       return false;
     }
-    password = Utf8ToUtf16(line);
+    // Decoded with substitutes, different passwords would give one key.
+    if (!Utf8ToUtf16Strict(line, password)) {
+      error = "--password-stdin: the password is not valid UTF-8";
+      return false;
+    }
   } else {
     std::u16string again;
     if (!console.AskHidden("Password: ", password) || !console.AskHidden("Password again: ", again)) {

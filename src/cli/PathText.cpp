@@ -1,7 +1,9 @@
 #include "cli/PathText.h"
 
 #include <cstdio>
+#include <system_error>
 
+#include "cli/JsonText.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -35,7 +37,8 @@ std::string ShowText(const std::u16string& text) {
       if (pair) ++i;
       continue;
     }
-    shown += Utf16ToUtf8(text.substr(start, i - start));
+    // Well formed, but never raw controls: a name must not drive the terminal.
+    shown += PlainText(text.substr(start, i - start));
     if (i == text.size()) break;
     char escape[8];
 #ifndef _WIN32
@@ -50,6 +53,14 @@ std::string ShowText(const std::u16string& text) {
     start = i + 1;
   }
   return shown;
+}
+
+std::string Quoted(const std::u16string& text) { return "'" + ShowText(text) + "'"; }
+
+std::string QuotedPath(const fs::path& path) { return "'" + ShowPath(path) + "'"; }
+
+std::string SystemReason(int error) {
+  return error ? std::generic_category().message(error) : std::string("the system gave no reason");
 }
 
 #ifdef _WIN32

@@ -17,6 +17,13 @@ std::string ShowPath(const std::filesystem::path& path);
 // as \uXXXX.
 std::string ShowText(const std::u16string& text);
 
+// In single quotes, shown as ShowText shows it: for names in messages, where
+// a name such as "at" or one ending in a space could be read as the message.
+std::string Quoted(const std::u16string& text);
+std::string QuotedPath(const std::filesystem::path& path);
+// The C library's text for an errno value.
+std::string SystemReason(int error);
+
 // False when text holds a lone surrogate: an argument whose bytes were not
 // UTF-8, or a Windows argument that is not UTF-16.
 bool IsWellFormedText(const std::u16string& text);

@@ -30,10 +30,18 @@ PackageFile::PackageFile(std::u16string destinationPath, SuffixSource suffixes)
 PackageFile::~PackageFile() { Discard(); }
 
 PackResult PackageFile::Prepare() {
-  if (IsDirectory(m_destinationPath)) return PackResult::InvalidName;
+  if (IsDirectory(m_destinationPath)) {
+    m_reason = "it is a folder";
+    return PackResult::InvalidName;
+  }
   if (PathExists(m_destinationPath)) {
-    if (!CanOpenForWriting(m_destinationPath)) return PackResult::InvalidName;
+    if (!CanOpenForWriting(m_destinationPath)) {
+      m_reason = LastFileError();
+      if (m_reason.empty()) m_reason = "it is not a regular file";
+      return PackResult::InvalidName;
+    }
   } else if (!PartLengthFits(m_destinationPath)) {
+    m_reason = "the name is too long for its folder";
     return PackResult::InvalidName;
   }
   // The temporary file's name holds the destination's and is longer, so
@@ -43,7 +51,7 @@ PackResult PackageFile::Prepare() {
 }
 
 PackResult PackageFile::CreateTemporary() {
-  FILE* stream = CreateTemporaryBeside(m_destinationPath, m_suffixes, m_temporaryPath);
+  FILE* stream = CreateTemporaryBeside(m_destinationPath, m_suffixes, m_temporaryPath, &m_reason);
   if (!stream) return PackResult::InvalidName;
   // The sink does the buffering.
   std::setvbuf(stream, nullptr, _IONBF, 0);

@@ -19,7 +19,9 @@ namespace {
 PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutcome failure) {
   ReadOnlyFile source;
   for (int32_t i = 1; i < end; ++i) {
-    if (!source.Open(table.m_fullPaths[i])) return PackOutcome::Fail(PackResult::SourceMissing, table.m_fullPaths[i]);
+    if (!source.Open(table.m_fullPaths[i])) {
+      return PackOutcome::Fail(PackResult::SourceMissing, table.m_fullPaths[i], LastFileError());
+    }
   }
   return failure;
 }
@@ -37,7 +39,7 @@ PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, i
       return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::SourceIsDestination, path));
     }
     if (!measured || size < 0) {
-      return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceMissing, path));
+      return FirstUnopenableBefore(table, i, PackOutcome::Fail(PackResult::SourceMissing, path, LastFileError()));
     }
     if (size >= kPackSizeLimit) return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::TooLarge));
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
@@ -92,10 +94,10 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
   ReadOnlyFile source;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
-    if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path);
+    if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path, LastFileError());
     // A rewrite that keeps the size shows only in the time of the last write.
     FileStamp before;
-    if (!source.Stamp(before)) return PackOutcome::Fail(PackResult::SourceUnreadable, path);
+    if (!source.Stamp(before)) return PackOutcome::Fail(PackResult::SourceUnreadable, path, LastFileError());
     int64_t remaining = table.m_fileSizes[i];
     for (;;) {
       // Asking for one byte more than is left shows a file that grew; a
@@ -103,7 +105,7 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
       const size_t want = remaining < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(remaining) + 1
                                                                          : chunk.size();
       const int64_t got = source.Read(chunk.data(), want);
-      if (got < 0) return PackOutcome::Fail(PackResult::SourceUnreadable, path);
+      if (got < 0) return PackOutcome::Fail(PackResult::SourceUnreadable, path, LastFileError());
       if (got > remaining) return PackOutcome::Fail(PackResult::SourceChanged, path);
       if (got == 0) {
         if (remaining > 0) return PackOutcome::Fail(PackResult::SourceChanged, path);

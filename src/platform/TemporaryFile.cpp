@@ -16,7 +16,7 @@ constexpr int kTemporaryNameAttempts = 100;
 
 // Creates the file under name; taken tells a name already in use from a
 // folder that takes no such file.
-FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bool& taken) {
+FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bool& taken, std::string* reason) {
   const std::u16string candidate = WithoutPathLimit(name);
   InterruptsHeld held;
   FILE* stream = CreateExclusive(candidate);
@@ -24,6 +24,8 @@ FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bo
     temporaryPath = candidate;
     RemoveOnInterrupt(candidate);
   } else {
+    // Before the look at the name replaces the system's reason.
+    if (reason) *reason = LastFileError();
     taken = PathExists(candidate);
   }
   return stream;
@@ -44,18 +46,18 @@ std::u16string RandomTemporarySuffix() {
 }
 
 FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,
-                            std::u16string& temporaryPath) {
+                            std::u16string& temporaryPath, std::string* reason) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     const std::u16string suffix = suffixes();
     bool taken = false;
     // The final name shows whose file it is; one near the system's limit for
     // a name leaves no room for the suffix.
-    if (FILE* stream = TryTemporary(finalPath + u"." + suffix + u".tmp", temporaryPath, taken)) return stream;
+    if (FILE* stream = TryTemporary(finalPath + u"." + suffix + u".tmp", temporaryPath, taken, reason)) return stream;
     if (taken) continue;
     // Only a name too long for the folder falls back to the short one: any
     // other refusal is the folder's or the name's, and a short name would hide it.
     if (PartLengthFits(finalPath + u"." + suffix + u".tmp")) return nullptr;
-    if (FILE* stream = TryTemporary(FolderOfPath(finalPath) + u"~" + suffix + u".tmp", temporaryPath, taken)) {
+    if (FILE* stream = TryTemporary(FolderOfPath(finalPath) + u"~" + suffix + u".tmp", temporaryPath, taken, reason)) {
       return stream;
     }
     if (!taken) return nullptr;  // not a name already in use: the folder takes no new file

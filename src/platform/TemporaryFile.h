@@ -20,9 +20,10 @@ std::u16string RandomTemporarySuffix();
 // an interruption in the same step as it is made: ForgetOnInterrupt(
 // temporaryPath) once it is moved or removed. Returns the stream,
 // opened for writing in binary mode, and its path; null when the folder takes
-// no such file or every name tried was taken.
+// no such file or every name tried was taken, and then reason (where given)
+// holds the system's reason for the last name refused.
 FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function<std::u16string()>& suffixes,
-                            std::u16string& temporaryPath);
+                            std::u16string& temporaryPath, std::string* reason = nullptr);
 
 // The same inside a held folder, for extracted files: finalName + "." +
 // suffix + ".tmp", or "~" + suffix + ".tmp" where the name is too long for

@@ -13,6 +13,7 @@ class FakeConsole : public Console {
   void Out(const std::string& text) override { out += text; }
   void Err(const std::string& text) override { err += text; }
   bool ErrIsTerminal() override { return terminal; }
+  bool OutIsTerminal() override { return outTerminal; }
   bool ReadInputLine(std::string& line) override {
     if (!hasInput) return false;
     line = inputLine;
@@ -29,6 +30,7 @@ class FakeConsole : public Console {
 
   std::string out, err, prompts;
   bool terminal = false;
+  bool outTerminal = false;
   bool hasInput = false;
   std::string inputLine;
   std::deque<std::u16string> typed;  // answers at the hidden prompt, in turn

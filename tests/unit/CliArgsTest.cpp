@@ -48,7 +48,7 @@ TEST(CliArgs, MistakesAreRefusedWithAReason) {
       {{u"pack", u"game"}, "-o"},
       {{u"pack", u"-o", u"x.pak"}, "ROOT"},
       {{u"pack", u"game", u"-o"}, "needs a value"},
-      {{u"pack", u"game", u"-o", u"x.pak", u"--exclude="}, "needs a value"},
+      {{u"pack", u"game", u"-o", u"x.pak", u"--exclude="}, "was given an empty value"},
       {{u"pack", u"game", u"-o", u"x.pak", u"--password", u"secret"}, "unknown option --password"},
       {{u"pack", u"game", u"-o", u"x.pak", u"--force"}, "unknown option --force"},
       {{u"list", u"a.pak", u"b.pak"}, "one package"},

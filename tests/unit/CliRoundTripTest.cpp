@@ -133,7 +133,10 @@ TEST_F(CliFixture, ListShowsKeyCountAndEveryRecord) {
                              "  {\"name\": \"a.txt\", \"size\": 5, \"offset\": 68},\n"
                              "  {\"name\": \"子\\\\q.bin\", \"size\": 0, \"offset\": 73}\n]}\n");
   // Names no file system allows still come out as valid JSON.
-  EXPECT_EQ(JsonString(u"a\"b\x01\xD800\U0001F600"), "\"a\\\"b\\u0001\\uD800\U0001F600\"");
+  // Strict parsers refuse an escaped lone surrogate: it becomes U+FFFD, and
+  // the exact units go beside the name.
+  EXPECT_EQ(JsonString(u"a\"b\x01\xD800\U0001F600"), "\"a\\\"b\\u0001\\uFFFD\U0001F600\"");
+  EXPECT_EQ(QuotedName(u"a\xD800"), "\"a\\uD800\"");
 }
 
 TEST_F(CliFixture, ListOfAPackageBrokenPastItsDirectoryPrintsItAndFails) {
@@ -246,7 +249,8 @@ TEST_F(CliFixture, NamesExtractWouldRefuseAreProblemsAndWarnings) {
     }
     const std::string refusal = CheckExtractName(stored).refusal;
     ASSERT_NE(refusal, "");
-    const std::string problem = "extract would refuse the name " + Utf16ToUtf8(stored) + ": " + refusal + "\n";
+    // Printed as every name is: a control character shows as '?'.
+    const std::string problem = "extract would refuse the name " + PlainText(stored) + ": " + refusal + "\n";
 
     const fs::path pak = work.Path() / "odd.pak";
     EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);

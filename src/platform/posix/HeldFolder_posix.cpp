@@ -56,18 +56,25 @@ void HeldFolder::Close() {
 FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   Close();
   const std::string native = Utf16ToUtf8(path);
+  // The first folder that could not be made says why the open fails: on a
+  // read-only file system the open alone would only say it is missing.
+  int notMade = 0;
+  const auto make = [&notMade](const std::string& folder) {
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST && notMade == 0) notMade = errno;
+  };
   if (create) {
     // Each missing folder above, then the folder itself.
     for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1)) {
-      mkdir(native.substr(0, slash).c_str(), 0777);
+      make(native.substr(0, slash));
     }
-    mkdir(native.c_str(), 0777);
+    make(native);
   }
   const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    m_error = std::strerror(errno);
-    if (errno == ENOENT) return FolderOutcome::Missing;
-    return errno == ENOTDIR ? FolderOutcome::NotFolder : FolderOutcome::Failed;
+    const int error = errno == ENOENT && notMade != 0 ? notMade : errno;
+    m_error = std::strerror(error);
+    if (error == ENOENT) return FolderOutcome::Missing;
+    return error == ENOTDIR ? FolderOutcome::NotFolder : FolderOutcome::Failed;
   }
   m_handle = fd;
   m_path = path;

@@ -63,15 +63,24 @@ void HeldFolder::Close() {
 FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   Close();
   const std::u16string full = ExtendedPath(path);
+  // The first folder that could not be made says why the open fails: the
+  // open alone would only say it is missing.
+  DWORD notMade = 0;
+  const auto make = [&notMade](const std::u16string& folder) {
+    if (!CreateDirectoryW(Wide(folder), nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS && notMade == 0) notMade = error;
+    }
+  };
   if (create) {
     // Each missing folder above, then the folder itself; the prefix and the
     // drive or share are never made.
     const size_t first = full.compare(0, 8, u"\\\\?\\UNC\\") == 0 ? full.find(u'\\', full.find(u'\\', 8) + 1)
                                                                  : full.find(u'\\', 4);
     for (size_t at = first; at != std::u16string::npos; at = full.find(u'\\', at + 1)) {
-      if (at > first) CreateDirectoryW(Wide(full.substr(0, at)), nullptr);
+      if (at > first) make(full.substr(0, at));
     }
-    CreateDirectoryW(Wide(full), nullptr);
+    make(full);
   }
   // The user's own folder may be reached through links; only what is made
   // below it must not be.
@@ -79,7 +88,8 @@ FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.IsValid()) {
-    const DWORD error = GetLastError();
+    DWORD error = GetLastError();
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && notMade != 0) error = notMade;
     m_error = SystemErrorText(error);
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FolderOutcome::Missing;
     return FolderOutcome::Failed;
