@@ -10,14 +10,23 @@ bool PackageFile::TemporarySink::Write(const uint8_t* data, size_t size) {
   if (!m_stream) return false;
   if (m_gathered.capacity() < kCopyChunkSize) m_gathered.reserve(kCopyChunkSize);
   if (m_gathered.size() + size > kCopyChunkSize && !WriteGathered()) return false;
-  if (size >= kCopyChunkSize) return std::fwrite(data, 1, size, m_stream) == size;
+  if (size >= kCopyChunkSize) return std::fwrite(data, 1, size, m_stream) == size && Written(size);
   m_gathered.insert(m_gathered.end(), data, data + size);
   return true;
 }
 
+bool PackageFile::TemporarySink::Written(size_t size) {
+  // The package goes to the disk in steps as it grows, so that the flush
+  // before the move is short: a window waits through it without answering.
+  m_unflushed += size;
+  if (m_unflushed < kDiskFlushStep) return true;
+  m_unflushed = 0;
+  return FlushToDisk(m_stream);
+}
+
 bool PackageFile::TemporarySink::WriteGathered() {
   const size_t size = m_gathered.size();
-  const bool written = size == 0 || std::fwrite(m_gathered.data(), 1, size, m_stream) == size;
+  const bool written = size == 0 || (std::fwrite(m_gathered.data(), 1, size, m_stream) == size && Written(size));
   m_gathered.clear();
   return written;
 }

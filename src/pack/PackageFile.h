@@ -57,10 +57,13 @@ class PackageFile {
     bool Flush() override;
 
    private:
+    static constexpr size_t kDiskFlushStep = 64u << 20;
     bool WriteGathered();
+    bool Written(size_t size);
 
     FILE*& m_stream;  // unbuffered
     std::vector<uint8_t> m_gathered;
+    size_t m_unflushed = 0;
   };
 
   PackResult CreateTemporary();
