@@ -69,7 +69,7 @@ TEST_F(PackFixture, TheWholeRoadFromFolderToPackage) {
   Click(app->Item(IDC_ADD_FOLDER));
   std::wstring error;
   ASSERT_TRUE(PickFolderInBrowser(*app, L"assets", true, &error)) << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return ListLines(static_cast<PackFixture*>(self)->app->Item(IDC_FILE_LIST)).size() == 4; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 4);
 
   SetText(app->Item(IDC_PACK_NAME), L"game");
   Click(app->Item(IDOK));
@@ -133,8 +133,7 @@ TEST_F(PackFixture, EscapeCloseBoxAndCancelWriteNothingAndSayNothing) {
     if (way == Escape) PostKey(GetDlgItem(prompt, IDC_PASSWORD), VK_ESCAPE);
     if (way == CloseBox) PostMessageW(prompt, WM_SYSCOMMAND, SC_CLOSE, 0);
     if (way == CancelButton) Click(GetDlgItem(prompt, IDCANCEL));
-    const ULONGLONG end = GetTickCount64() + kWaitMs;
-    while (IsWindow(prompt) && GetTickCount64() < end) Sleep(50);
+    WaitUntil(kWaitMs, [](void* window) { return !IsWindow(static_cast<HWND>(window)); }, prompt);
     EXPECT_FALSE(IsWindow(prompt));
     EXPECT_TRUE(app->NoOtherWindowFor(500)) << "no message after a cancel";
     EXPECT_TRUE(IsWindowEnabled(app->Main()));

@@ -27,8 +27,7 @@ TEST(SizeLimit, TwoGigabyteSourcesAreRefusedWithTheMessageAndNothingIsWritten) {
   Click(app->Item(IDC_ADD_FILES));
   std::wstring error;
   ASSERT_TRUE(PickFilesInDialog(*app, {huge, half}, &error)) << Utf8(error);
-  ASSERT_TRUE(WaitUntil(
-      kWaitMs, [](void* a) { return ListLines(static_cast<App*>(a)->Item(IDC_FILE_LIST)).size() == 2; }, app.get()));
+  ASSERT_TRUE(WaitForLineCount(app->Item(IDC_FILE_LIST), 2));
 
   // First one source of 2 GiB, then two that reach 2^31 together.
   for (LONGLONG hugeSize : {kLimit, kLimit / 2}) {
