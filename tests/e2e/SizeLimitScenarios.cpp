@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Choosers.h"
+#include "PackSteps.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"
@@ -33,9 +34,7 @@ TEST(SizeLimit, TwoGigabyteSourcesAreRefusedWithTheMessageAndNothingIsWritten) {
   for (LONGLONG hugeSize : {kLimit, kLimit / 2}) {
     CASE_TRACE(hugeSize);
     ASSERT_TRUE(SetSize(huge, hugeSize));
-    SetText(app->Item(IDC_PACK_NAME), L"big");
-    Click(app->Item(IDOK));
-    HWND prompt = app->WaitForWindow(WideFrom("密码"));
+    HWND prompt = PackAndWaitForPrompt(*app, L"big");
     ASSERT_TRUE(prompt) << "no password prompt";
     ASSERT_TRUE(Answer(prompt, IDOK));
     const MessageBoxSeen box = WaitForMessageBox(*app);
