@@ -12,21 +12,6 @@ constexpr int kTreeFiles = 10005;
 constexpr int kLimit = 9999;
 constexpr char kLimitMessage[] = "文件数目已达到上限，请打包到另一个文件";
 
-int LineCount(HWND list) {
-  DWORD_PTR count = 0;
-  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count)) return -1;
-  return static_cast<int>(count);
-}
-
-struct LineCountIs {
-  HWND list;
-  int count;
-  static bool Check(void* self) {
-    const auto* wanted = static_cast<LineCountIs*>(self);
-    return LineCount(wanted->list) == wanted->count;
-  }
-};
-
 TEST(ListAtTheLimit, BrowseRootOverMoreFilesThanTheTableHoldsThenClearList) {
   // Wine's browser shows nothing inside a Wine prefix, where the temp folder
   // lives: the tree is made under the driver's working folder instead.
@@ -51,15 +36,13 @@ TEST(ListAtTheLimit, BrowseRootOverMoreFilesThanTheTableHoldsThenClearList) {
   EXPECT_EQ(LineCount(list), kLimit - 1);
   ASSERT_TRUE(Answer(box.hwnd, IDOK));
 
-  LineCountIs full{list, kLimit};
-  EXPECT_TRUE(WaitUntil(kWaitMs, LineCountIs::Check, &full)) << LineCount(list) << " lines";
+  EXPECT_TRUE(WaitForLineCount(list, kLimit)) << LineCount(list) << " lines";
   EXPECT_TRUE(app->NoOtherWindowFor(1000)) << "the limit message comes once";
   const std::wstring field = Text(app->Item(IDC_ROOT_DIR));
   EXPECT_EQ(_wcsicmp(field.c_str(), (outside.Path() + L"\\game\\").c_str()), 0) << Utf8(field);
 
   Click(app->Item(IDC_CLEAR_LIST));
-  LineCountIs empty{list, 0};
-  EXPECT_TRUE(WaitUntil(kWaitMs, LineCountIs::Check, &empty)) << LineCount(list) << " lines";
+  EXPECT_TRUE(WaitForLineCount(list, 0)) << LineCount(list) << " lines";
   EXPECT_TRUE(app->NoOtherWindowFor(500)) << "clearing shows nothing";
 }
 

@@ -47,7 +47,7 @@ TEST_F(ListFixture, AddFolderThroughTheBrowserGathersTheTreeUnderTheRoot) {
   const Lines expected = Sorted({L"assets\\ui\\button.png", L"assets\\ui\\图标.png", L"assets\\sound\\click.wav",
                                  L"assets\\readme"});
   Lines lines;
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 4; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 4);
   EXPECT_EQ(Show(List()), Show(expected));
   EXPECT_TRUE(app->NoOtherWindowFor(300)) << "no message expected";
 }
@@ -57,7 +57,7 @@ TEST_F(ListFixture, AddFilesThroughTheFileDialogTakesEveryPick) {
   std::wstring error;
   ASSERT_TRUE(PickFilesInDialog(*app, {dir.Path() + L"\\loose\\b.txt", dir.Path() + L"\\loose\\c.txt"}, &error))
       << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 2; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 2);
   EXPECT_EQ(Show(List()), Show({L"loose\\b.txt", L"loose\\c.txt"}));
 }
 
@@ -70,7 +70,7 @@ TEST_F(ListFixture, BrowseRootSetsTheFieldAndGathersTheNewRoot) {
   Click(app->Item(IDC_BROWSE_ROOT));
   std::wstring error;
   ASSERT_TRUE(PickFolderInBrowser(*app, outside.Path() + L"\\loose", false, &error)) << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 2; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 2);
   EXPECT_EQ(Show(List()), Show({L"b.txt", L"c.txt"}));
   const std::wstring field = Text(app->Item(IDC_ROOT_DIR));
   EXPECT_EQ(_wcsicmp(field.c_str(), (outside.Path() + L"\\loose\\").c_str()), 0) << Utf8(field);
@@ -80,7 +80,7 @@ TEST_F(ListFixture, DeleteSelectedLinesThenClearTheList) {
   Click(app->Item(IDC_ADD_FOLDER));
   std::wstring error;
   ASSERT_TRUE(PickFolderInBrowser(*app, L"assets", true, &error)) << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 4; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 4);
   Lines before = List();
   ASSERT_EQ(before.size(), 4u);
   HWND list = app->Item(IDC_FILE_LIST);
@@ -88,16 +88,16 @@ TEST_F(ListFixture, DeleteSelectedLinesThenClearTheList) {
   SendMessageTimeoutW(list, LB_SETSEL, TRUE, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
   SendMessageTimeoutW(list, LB_SETSEL, TRUE, 2, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
   Click(app->Item(IDC_DELETE_FILES));
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 2; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 2);
   EXPECT_EQ(Show(List()), Show({before[1], before[3]}));
 
   Click(app->Item(IDC_CLEAR_LIST));
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().empty(); }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 0);
   EXPECT_TRUE(List().empty());
   // The table emptied with the list: the same folder gathers again in full.
   Click(app->Item(IDC_ADD_FOLDER));
   ASSERT_TRUE(PickFolderInBrowser(*app, L"assets", true, &error)) << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return static_cast<ListFixture*>(self)->List().size() == 4; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 4);
   EXPECT_EQ(List().size(), 4u);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Choosers.h"
+#include "PackSteps.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/PackReader.h"
@@ -142,9 +143,7 @@ TEST(NamesWin32WouldRewrite, ArePackedWithTheirOwnBytes) {
   EXPECT_TRUE(WaitForLineCount(list, static_cast<int>(expected.size()))) << Show(ListLines(list));
   EXPECT_EQ(Show(ListLines(list)), Show(expected));
 
-  SetText(app->Item(IDC_PACK_NAME), L"odd");
-  Click(app->Item(IDOK));
-  HWND prompt = app->WaitForWindow(WideFrom("密码"));
+  HWND prompt = PackAndWaitForPrompt(*app, L"odd");
   ASSERT_TRUE(prompt) << "no password prompt";
   ASSERT_TRUE(Answer(prompt, IDOK));
   const MessageBoxSeen box = WaitForMessageBox(*app);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Choosers.h"
+#include "PackSteps.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/PackReader.h"
@@ -36,12 +37,6 @@ struct PackFixture : ::testing::Test {
     ASSERT_TRUE(app);
   }
   HWND WaitForPrompt() { return app->WaitForWindow(WideFrom("密码")); }
-  // Presses pack with this name and waits for the password prompt.
-  HWND PackAndPrompt(const std::wstring& name) {
-    SetText(app->Item(IDC_PACK_NAME), name);
-    Click(app->Item(IDOK));
-    return WaitForPrompt();
-  }
   void ExpectMessage(const char* text) {
     const MessageBoxSeen box = WaitForMessageBox(*app);
     ASSERT_TRUE(box.hwnd) << "no message box, expected " << text;
@@ -69,7 +64,7 @@ TEST_F(PackFixture, TheWholeRoadFromFolderToPackage) {
   Click(app->Item(IDC_ADD_FOLDER));
   std::wstring error;
   ASSERT_TRUE(PickFolderInBrowser(*app, L"assets", true, &error)) << Utf8(error);
-  WaitUntil(kWaitMs, [](void* self) { return ListLines(static_cast<PackFixture*>(self)->app->Item(IDC_FILE_LIST)).size() == 4; }, this);
+  WaitForLineCount(app->Item(IDC_FILE_LIST), 4);
 
   SetText(app->Item(IDC_PACK_NAME), L"game");
   Click(app->Item(IDOK));
@@ -111,7 +106,7 @@ TEST_F(PackFixture, TheWholeRoadFromFolderToPackage) {
 TEST_F(PackFixture, EnterAtOnceConfirmsAnEmptyPassword) {
   dir.Write(L"a.bin", "\x01\x02");
   Start();
-  HWND prompt = PackAndPrompt(L"data");
+  HWND prompt = PackAndWaitForPrompt(*app, L"data");
   ASSERT_TRUE(prompt);
   EXPECT_EQ(FocusOf(prompt), GetDlgItem(prompt, IDOK)) << "the focus starts on the confirm button";
   EXPECT_TRUE(IsCentredOnScreen(prompt));
@@ -127,14 +122,13 @@ TEST_F(PackFixture, EscapeCloseBoxAndCancelWriteNothingAndSayNothing) {
   enum Way { Escape, CloseBox, CancelButton };
   for (Way way : {Escape, CloseBox, CancelButton}) {
     CASE_TRACE(way);
-    HWND prompt = PackAndPrompt(L"data");
+    HWND prompt = PackAndWaitForPrompt(*app, L"data");
     ASSERT_TRUE(prompt);
     SetText(GetDlgItem(prompt, IDC_PASSWORD), L"typed");
     if (way == Escape) PostKey(GetDlgItem(prompt, IDC_PASSWORD), VK_ESCAPE);
     if (way == CloseBox) PostMessageW(prompt, WM_SYSCOMMAND, SC_CLOSE, 0);
     if (way == CancelButton) Click(GetDlgItem(prompt, IDCANCEL));
-    const ULONGLONG end = GetTickCount64() + kWaitMs;
-    while (IsWindow(prompt) && GetTickCount64() < end) Sleep(50);
+    WaitUntil(kWaitMs, [](void* window) { return !IsWindow(static_cast<HWND>(window)); }, prompt);
     EXPECT_FALSE(IsWindow(prompt));
     EXPECT_TRUE(app->NoOtherWindowFor(500)) << "no message after a cancel";
     EXPECT_TRUE(IsWindowEnabled(app->Main()));
@@ -145,7 +139,7 @@ TEST_F(PackFixture, EscapeCloseBoxAndCancelWriteNothingAndSayNothing) {
 TEST_F(PackFixture, OnlyTheFirst31UnitsOfAPasswordCount) {
   dir.Write(L"a.bin", "a");
   Start();
-  HWND prompt = PackAndPrompt(L"long");
+  HWND prompt = PackAndWaitForPrompt(*app, L"long");
   ASSERT_TRUE(prompt);
   const std::wstring password = std::wstring(31, L'p') + std::wstring(9, L'z');
   SetText(GetDlgItem(prompt, IDC_PASSWORD), password);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "Choosers.h"
+#include "PackSteps.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
 
@@ -47,9 +48,7 @@ TEST(PackWhileWorking, TheWindowAnswersShowsProgressAndTakesNoCommand) {
   ASSERT_TRUE(PickFolderInBrowser(*app, L"many", true, &error)) << Utf8(error);
   ASSERT_TRUE(WaitForLineCount(list, kSmallFiles + 1, 4 * kWaitMs)) << LineCount(list) << " lines";
 
-  SetText(app->Item(IDC_PACK_NAME), L"many");
-  Click(app->Item(IDOK));
-  HWND prompt = app->WaitForWindow(WideFrom("密码"));
+  HWND prompt = PackAndWaitForPrompt(*app, L"many");
   ASSERT_TRUE(prompt) << "no password prompt";
   ASSERT_TRUE(Answer(prompt, IDOK));
 

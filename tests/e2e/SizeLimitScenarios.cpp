@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Choosers.h"
+#include "PackSteps.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"
@@ -27,16 +28,13 @@ TEST(SizeLimit, TwoGigabyteSourcesAreRefusedWithTheMessageAndNothingIsWritten) {
   Click(app->Item(IDC_ADD_FILES));
   std::wstring error;
   ASSERT_TRUE(PickFilesInDialog(*app, {huge, half}, &error)) << Utf8(error);
-  ASSERT_TRUE(WaitUntil(
-      kWaitMs, [](void* a) { return ListLines(static_cast<App*>(a)->Item(IDC_FILE_LIST)).size() == 2; }, app.get()));
+  ASSERT_TRUE(WaitForLineCount(app->Item(IDC_FILE_LIST), 2));
 
   // First one source of 2 GiB, then two that reach 2^31 together.
   for (LONGLONG hugeSize : {kLimit, kLimit / 2}) {
     CASE_TRACE(hugeSize);
     ASSERT_TRUE(SetSize(huge, hugeSize));
-    SetText(app->Item(IDC_PACK_NAME), L"big");
-    Click(app->Item(IDOK));
-    HWND prompt = app->WaitForWindow(WideFrom("密码"));
+    HWND prompt = PackAndWaitForPrompt(*app, L"big");
     ASSERT_TRUE(prompt) << "no password prompt";
     ASSERT_TRUE(Answer(prompt, IDOK));
     const MessageBoxSeen box = WaitForMessageBox(*app);

@@ -1,4 +1,5 @@
-// Directory enumeration and folder gathering on real folders.
+// Folder gathering on real folders; the enumeration beneath it is held to
+// the same contract as the in-memory one in FileFindContractTest.
 #include <gtest/gtest.h>
 #include <windows.h>
 #undef FindNextFile
@@ -144,62 +145,6 @@ TEST_F(RealFolderFixture, FolderOfMoreThan254CodeUnitsIsSkippedAndItsSiblingsGat
   }
   EXPECT_EQ(Sorted(gathered), Sorted(expected));
   EXPECT_TRUE(boxes.Shown().empty());
-}
-
-struct Item {
-  std::u16string path;
-  bool directory;
-  bool dots;
-  bool operator<(const Item& other) const { return path < other.path; }
-  bool operator==(const Item& other) const {
-    return path == other.path && directory == other.directory && dots == other.dots;
-  }
-};
-
-TEST_F(RealFolderFixture, EnumerationVisitsEveryItemOnceTheLastIncluded) {
-  File(u"one.txt");
-  Folder(u"two");
-  const std::unique_ptr<FileFind> find = finder.NewFind();
-  std::vector<Item> items;
-  bool more = find->FindFile(base + u"//*.*");
-  ASSERT_TRUE(more);
-  EXPECT_EQ(find->GetFilePath(), u"");  // fetched, not yet current
-  while (more) {
-    more = find->FindNextFile();
-    items.push_back({find->GetFilePath(), find->IsDirectory(), find->IsDots()});
-  }
-  std::sort(items.begin(), items.end());
-  EXPECT_EQ(items, (std::vector<Item>{{base + u"\\.", true, true},
-                                      {base + u"\\..", true, true},
-                                      {base + u"\\one.txt", false, false},
-                                      {base + u"\\two", true, false}}));
-  EXPECT_FALSE(find->FindNextFile());
-}
-
-TEST_F(RealFolderFixture, FindFileFails) {
-  const std::u16string file = File(u"a.txt");
-  const std::unique_ptr<FileFind> find = finder.NewFind();
-  EXPECT_FALSE(find->FindFile(base + u"\\missing//*.*"));
-  EXPECT_FALSE(find->FindFile(file + u"//*.*"));
-  // Too long however many separators make up the length.
-  EXPECT_FALSE(find->FindFile(base + std::u16string(260 - base.size() - 3, u'\\') + u"*.*"));
-  EXPECT_TRUE(find->FindFile(base + std::u16string(259 - base.size() - 3, u'\\') + u"*.*"));
-}
-
-TEST_F(RealFolderFixture, DriveRootGivesOneBackslashAfterTheDrive) {
-  const std::u16string drive = base.substr(0, 2);
-  const std::unique_ptr<FileFind> find = finder.NewFind();
-  bool more = find->FindFile(drive + u"\\//*.*");
-  ASSERT_TRUE(more);
-  int seen = 0;
-  while (more) {
-    more = find->FindNextFile();
-    const std::u16string path = find->GetFilePath();
-    EXPECT_EQ(path.substr(0, 3), drive + u"\\");
-    EXPECT_NE(path[3], u'\\') << Utf16ToUtf8(path);
-    ++seen;
-  }
-  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/win32/FileFind_win.h"
 #include "support/CaseTrace.h"
+#include "support/PackFolderFixture.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
 #include "support/UnixSide.h"
@@ -42,17 +43,11 @@ bool WriteLiteral(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
-struct LiteralSources : ::testing::Test {
-  test::TempDir dir;
-  std::u16string root = dir.Text() + u"\\";
-  NullLineSink list;
-  EntryTable table{root, list};
-  std::u16string destination = root + u"data.pak";
+struct LiteralSources : test::PackFolderFixture {
   std::vector<std::u16string> literalFiles;  // removed by their literal names
 
-  void SetUp() override { g_packKey = MakePackKey(u"key"); }
   void TearDown() override {
-    g_packKey = 0;
+    PackFolderFixture::TearDown();
     for (const std::u16string& path : literalFiles) DeleteFileW(Extended(path).c_str());
   }
 

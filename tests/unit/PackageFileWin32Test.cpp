@@ -10,25 +10,19 @@
 #include "platform/win32/Win32Helpers_win.h"
 #include "support/CaseTrace.h"
 #include "support/FolderSnapshot.h"
+#include "support/PackFolderFixture.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
 
 namespace tarnwick {
 namespace {
 
-struct WindowsPackageFile : ::testing::Test {
-  test::TempDir dir;
-  std::u16string root = dir.Text() + u"\\";
-  NullLineSink list;
-  EntryTable table{root, list};
-  std::u16string destination = root + u"data.pak";
-
+struct WindowsPackageFile : test::PackFolderFixture {
   void SetUp() override {
-    g_packKey = MakePackKey(u"key");
+    PackFolderFixture::SetUp();
     table.AddEntry(dir.Write(u"source.bin", "payload"));
     dir.Write(u"data.pak", "old package bytes");
   }
-  void TearDown() override { g_packKey = 0; }
 
   // Another program's handle on the old package, with the sharing it allows.
   HANDLE HoldDestination(DWORD sharing) {

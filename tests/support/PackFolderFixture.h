@@ -1,0 +1,26 @@
+#pragma once
+// A fresh folder as the package root, an empty entry table over it, and a
+// package to write there. The pack key is set for each test and cleared
+// after it, so no test inherits another's key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entries/EntryTable.h"
+#include "pack/PackFormat.h"
+#include "support/TempDir.h"
+
+namespace tarnwick::test {
+
+struct PackFolderFixture : ::testing::Test {
+  TempDir dir;
+  std::u16string root = dir.Text() + u"\\";
+  NullLineSink list;
+  EntryTable table{root, list};
+  std::u16string destination = root + u"data.pak";
+
+  void SetUp() override { g_packKey = MakePackKey(u"key"); }
+  void TearDown() override { g_packKey = 0; }
+};
+
+}  // namespace tarnwick::test
