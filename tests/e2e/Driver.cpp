@@ -243,19 +243,41 @@ bool IsCentredOnScreen(HWND window) {
   return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
 }
 
-std::vector<std::wstring> ListLines(HWND list) {
-  std::vector<std::wstring> lines;
+namespace {
+// One reading of every line; false when the list changed under it (a line
+// gone between its length and its text) or did not answer.
+bool ReadLines(HWND list, std::vector<std::wstring>& lines) {
+  lines.clear();
   DWORD_PTR count = 0;
-  SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count);
+  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &count) ||
+      static_cast<LRESULT>(count) == LB_ERR) {
+    return false;
+  }
   for (DWORD_PTR i = 0; i < count; ++i) {
     DWORD_PTR length = 0;
-    SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kWaitMs, &length);
+    if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kWaitMs, &length) ||
+        static_cast<LRESULT>(length) == LB_ERR) {
+      return false;
+    }
     std::wstring line(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()), SMTO_ABORTIFHUNG, kWaitMs, &copied);
+    if (!SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()), SMTO_ABORTIFHUNG, kWaitMs,
+                             &copied) ||
+        static_cast<LRESULT>(copied) == LB_ERR || copied > length) {
+      return false;
+    }
     line.resize(copied);
     lines.push_back(line);
   }
+  DWORD_PTR after = 0;
+  return SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &after) && after == count;
+}
+}  // namespace
+
+std::vector<std::wstring> ListLines(HWND list) {
+  // A command may still be changing the list while it is read.
+  std::vector<std::wstring> lines;
+  for (int attempt = 0; attempt < 100 && !ReadLines(list, lines); ++attempt) Sleep(20);
   return lines;
 }
 
