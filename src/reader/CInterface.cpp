@@ -35,10 +35,11 @@ tarnwick_pak* TARNWICK_CALL tarnwick_pak_open(const char* path_utf8, char* error
   try {
     tarnwick_pak* pak = new tarnwick_pak;
     if (!pak->file.Open(std::string(path_utf8))) {
+      const std::string path(path_utf8);
       const std::string& reason = pak->file.Error();
       SetError(error, error_size,
-               pak->file.NotRegular() ? std::string(path_utf8) + " is not a regular file, so not a package"
-                                      : "cannot read " + std::string(path_utf8) + (reason.empty() ? "" : ": " + reason));
+               pak->file.NotRegular() ? path + " is not a regular file, so not a package"
+                                      : "cannot read " + path + (reason.empty() ? "" : ": " + reason));
       delete pak;
       return nullptr;
     }

@@ -19,8 +19,8 @@ struct Fixture {
   test::TempDir dir;
   std::string path;
   Fixture() {
-    const std::vector<uint8_t> bytes =
-        test::BuildPackage({{u"ui\\button.png", "PNG!"}, {u"音效\\爆炸.wav", "boom"}, {u"UI\\Button.png", "other"}}, 0x133);
+    const std::vector<uint8_t> bytes = test::BuildPackage(
+        {{u"ui\\button.png", "PNG!"}, {u"音效\\爆炸.wav", "boom"}, {u"UI\\Button.png", "other"}}, 0x133);
     path = test::ToPath(dir.Write(u"游戏/data.pak", bytes)).u8string();
   }
 };

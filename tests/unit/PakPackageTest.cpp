@@ -97,7 +97,8 @@ TEST(PakPackage, ThreadsReadOnePackageThroughOneSource) {
   std::vector<test::BuiltRecord> records;
   for (int i = 0; i < 64; ++i) {
     const std::vector<uint8_t> data = Pattern(4096 + static_cast<size_t>(i) * 37);
-    records.push_back({u"e" + std::u16string(1, static_cast<char16_t>(u'A' + i)), std::string(data.begin(), data.end())});
+    const std::u16string name = u"e" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    records.push_back({name, std::string(data.begin(), data.end())});
   }
   test::TempDir dir;
   const std::filesystem::path path = test::ToPath(dir.Write(u"t.pak", BuildPackage(records, 0x1234)));
