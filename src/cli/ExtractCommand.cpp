@@ -44,7 +44,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   ExtractPlan plan;
   {
     HeldDiskView disk(folder, folderText);
-    plan = PlanExtraction(chosen, folder, folderText, args.force, IdentityOfStream(source.Stream()), disk);
+    plan = PlanExtraction(chosen, folder, folderText, args.force, IdentityOfNativeHandle(source.NativeHandle()), disk);
   }
   if (!plan.refusals.empty()) {
     for (const std::string& refusal : plan.refusals) Complain(console, refusal);

@@ -30,6 +30,8 @@ struct FileIdentity {
 };
 FileIdentity IdentityOfPath(const std::u16string& path);
 FileIdentity IdentityOfStream(FILE* stream);
+// A file descriptor elsewhere, a HANDLE on Windows.
+FileIdentity IdentityOfNativeHandle(intptr_t handle);
 
 // What shows that a file was rewritten while it was read, even with its size
 // kept: the size and the time of the last write.

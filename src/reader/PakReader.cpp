@@ -33,6 +33,33 @@ std::string Hex32(int64_t value) {
   return text;
 }
 
+// The directory is read through a window of a few KiB, so a package of
+// thousands of records costs a few hundred reads rather than three per record,
+// and a hostile length still costs no more than the bytes present plus one window.
+class Window {
+ public:
+  Window(ByteSource& source, uint64_t size) : m_source(source), m_size(size) {}
+  // Bytes from at on that are in the window, at least want of them unless the
+  // source ends first (the caller has checked it does not); null when a read fails.
+  const uint8_t* At(uint64_t at, size_t want, size_t& available) {
+    if (at < m_base || at + want > m_base + m_length) {
+      const uint64_t length = std::min<uint64_t>(sizeof m_bytes, m_size - at);
+      if (!m_source.ReadAt(at, m_bytes, static_cast<size_t>(length))) return nullptr;
+      m_base = at;
+      m_length = static_cast<size_t>(length);
+    }
+    available = static_cast<size_t>(m_base + m_length - at);
+    return m_bytes + (at - m_base);
+  }
+
+ private:
+  ByteSource& m_source;
+  uint64_t m_size;
+  uint64_t m_base = 0;
+  size_t m_length = 0;
+  uint8_t m_bytes[kNamePieceUnits * 2];
+};
+
 }  // namespace
 
 bool MemorySource::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
@@ -100,12 +127,14 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
   const uint64_t fitting = (size - kHeaderSize) / (kRecordFixedSize + 2);
   out.entries.reserve(static_cast<size_t>(std::min<uint64_t>(fitting, count)));
 
+  Window window(source, size);
+  size_t available = 0;
   uint64_t at = kHeaderSize;
   for (int32_t i = 1; i <= out.count; ++i) {
     if (size - at < 4) return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), at + 4);
-    uint8_t lengthBytes[4];
-    if (!source.ReadAt(at, lengthBytes, 4)) return Fail(Defect::ReadFailed, i);
-    const uint32_t units = Le32(lengthBytes);
+    const uint8_t* bytes = window.At(at, 4, available);
+    if (!bytes) return Fail(Defect::ReadFailed, i);
+    const uint32_t units = Le32(bytes);
     if (units < 1) return Fail(Defect::BadNameLength, i, units);
     if (units > kMaxNameUnits) return Fail(Defect::NameTooLong, i, units, kMaxNameUnits);
     // Name and the two words after it.
@@ -114,15 +143,15 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
       return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), static_cast<int64_t>(at + 4 + restSize));
     }
 
-    // In pieces, so that a claimed length costs nothing past the first 0x0000.
+    // Only as far as the first 0x0000, whatever length is claimed.
     Entry entry;
-    uint8_t piece[kNamePieceUnits * 2];
     uint64_t nameAt = at + 4;
     for (uint32_t done = 0; done < units;) {
-      const uint32_t take = std::min<uint32_t>(units - done, kNamePieceUnits);
-      if (!source.ReadAt(nameAt, piece, 2 * size_t{take})) return Fail(Defect::ReadFailed, i);
+      bytes = window.At(nameAt, 2, available);
+      if (!bytes) return Fail(Defect::ReadFailed, i);
+      const uint32_t take = std::min<uint32_t>(units - done, static_cast<uint32_t>(available / 2));
       for (uint32_t u = 0; u < take; ++u, ++done) {
-        const char16_t unit = static_cast<char16_t>(piece[2 * u] | (piece[2 * u + 1] << 8));
+        const char16_t unit = static_cast<char16_t>(bytes[2 * u] | (bytes[2 * u + 1] << 8));
         if (done + 1 == units) {
           if (unit != 0) return Fail(Defect::NameNotTerminated, i);
         } else if (unit == 0) {
@@ -133,10 +162,10 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
       }
       nameAt += 2 * uint64_t{take};
     }
-    uint8_t words[8];
-    if (!source.ReadAt(nameAt, words, sizeof words)) return Fail(Defect::ReadFailed, i);
-    entry.size = static_cast<int32_t>(Le32(words));
-    entry.offset = static_cast<int32_t>(Le32(words + 4));
+    bytes = window.At(nameAt, 8, available);
+    if (!bytes) return Fail(Defect::ReadFailed, i);
+    entry.size = static_cast<int32_t>(Le32(bytes));
+    entry.offset = static_cast<int32_t>(Le32(bytes + 4));
     out.entries.push_back(std::move(entry));
     at += 4 + restSize;
   }
@@ -177,7 +206,16 @@ bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entr
   if (!source.ReadAt(start, out, size)) return false;
   const uint8_t scramble = ScrambleByte(directory.key);
   if (scramble != 0) {
-    for (size_t i = 0; i < size; ++i) out[i] ^= scramble;
+    // A word at a time: this runs over every byte an engine reads.
+    const uint64_t wide = scramble * uint64_t{0x0101010101010101};
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, out + i, 8);
+      word ^= wide;
+      std::memcpy(out + i, &word, 8);
+    }
+    for (; i < size; ++i) out[i] ^= scramble;
   }
   return true;
 }

@@ -56,6 +56,12 @@ FileIdentity IdentityOfPath(const std::u16string& path) {
   return FromStat(st);
 }
 
+FileIdentity IdentityOfNativeHandle(intptr_t handle) {
+  struct stat st;
+  if (fstat(static_cast<int>(handle), &st) != 0) return {};
+  return FromStat(st);
+}
+
 FileIdentity IdentityOfStream(FILE* stream) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return {};

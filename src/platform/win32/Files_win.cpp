@@ -54,6 +54,8 @@ FileIdentity IdentityOfPath(const std::u16string& path) {
   return FromHandle(handle.Get());
 }
 
+FileIdentity IdentityOfNativeHandle(intptr_t handle) { return FromHandle(reinterpret_cast<HANDLE>(handle)); }
+
 FileIdentity IdentityOfStream(FILE* stream) {
   return FromHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }

@@ -1,0 +1,12 @@
+# Cross build for 64-bit Windows with the -win32 runtime, as the release's
+# 32-bit build uses: the reader DLL that the zip carries for 64-bit engines.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TARNWICK_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   ${TARNWICK_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${TARNWICK_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER  ${TARNWICK_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,85 @@
+// The C interface over FileSource and Package. No exception leaves it: an
+// allocation that fails is a failed open or a NULL.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "FileSource.h"
+#include "Package.h"
+#include <tarnwick/tarnwick_reader.h>
+
+struct tarnwick_pak {
+  tarnwick::pak::FileSource file;
+  tarnwick::pak::Package package;
+};
+
+namespace {
+
+void SetError(char* error, size_t errorSize, const std::string& text) {
+  if (!error || errorSize == 0) return;
+  const size_t length = text.size() < errorSize - 1 ? text.size() : errorSize - 1;
+  std::memcpy(error, text.data(), length);
+  error[length] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+tarnwick_pak* TARNWICK_CALL tarnwick_pak_open(const char* path_utf8, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  if (!path_utf8) {
+    SetError(error, error_size, "no path given");
+    return nullptr;
+  }
+  try {
+    tarnwick_pak* pak = new tarnwick_pak;
+    if (!pak->file.Open(std::string(path_utf8))) {
+      const std::string path(path_utf8);
+      const std::string& reason = pak->file.Error();
+      SetError(error, error_size,
+               pak->file.NotRegular() ? path + " is not a regular file, so not a package"
+                                      : "cannot read " + path + (reason.empty() ? "" : ": " + reason));
+      delete pak;
+      return nullptr;
+    }
+    if (const tarnwick::pak::Problem problem = pak->package.Open(pak->file)) {
+      SetError(error, error_size, std::string(path_utf8) + ": " + tarnwick::pak::Describe(problem));
+      delete pak;
+      return nullptr;
+    }
+    return pak;
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+
+void TARNWICK_CALL tarnwick_pak_close(tarnwick_pak* pak) { delete pak; }
+
+int32_t TARNWICK_CALL tarnwick_pak_count(const tarnwick_pak* pak) { return pak ? pak->package.Count() : 0; }
+
+int32_t TARNWICK_CALL tarnwick_pak_key(const tarnwick_pak* pak) { return pak ? pak->package.Key() : 0; }
+
+int32_t TARNWICK_CALL tarnwick_pak_find(const tarnwick_pak* pak, const char* name_utf8, int ignore_case) {
+  if (!pak || !name_utf8) return -1;
+  return pak->package.Find(name_utf8, ignore_case != 0);
+}
+
+const char* TARNWICK_CALL tarnwick_pak_name(const tarnwick_pak* pak, int32_t index) {
+  if (!pak || index < 0 || index >= pak->package.Count()) return nullptr;
+  // Each name is followed by a NUL in the package's own storage.
+  return pak->package.Name(index).data();
+}
+
+int64_t TARNWICK_CALL tarnwick_pak_size(const tarnwick_pak* pak, int32_t index) {
+  return pak ? pak->package.Size(index) : -1;
+}
+
+int TARNWICK_CALL tarnwick_pak_read(tarnwick_pak* pak, int32_t index, uint64_t from, void* out, size_t size) {
+  if (!pak || (!out && size != 0)) return -1;
+  uint8_t none = 0;
+  return pak->package.Read(index, from, out ? static_cast<uint8_t*>(out) : &none, size) ? 0 : -1;
+}
+
+}  // extern "C"
