@@ -40,11 +40,7 @@ bool ReadWholeFile(const std::u16string& path, std::string& text, std::string& r
     return false;
   }
   errno = 0;
-#ifdef _WIN32
-  FILE* in = _wfopen(std::wstring(path.begin(), path.end()).c_str(), L"rb");
-#else
-  FILE* in = std::fopen(Utf16ToUtf8(path).c_str(), "rb");
-#endif
+  FILE* in = OpenForReading(path);
   if (!in) {
     reason = SystemReason(errno);
     return false;

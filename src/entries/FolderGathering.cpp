@@ -3,14 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/Text.h"
+
 namespace tarnwick {
 
 std::u16string LeftOutFoldersMessage(const std::u16string& firstFolder, int count) {
   std::u16string text = u"文件夹" + firstFolder;
-  if (count > 1) {
-    const std::string digits = std::to_string(count);
-    text += u"等" + std::u16string(digits.begin(), digits.end()) + u"个文件夹";
-  }
+  if (count > 1) text += u"等" + Utf8ToUtf16(std::to_string(count)) + u"个文件夹";
   return text + u"无法读取，未添加";
 }
 

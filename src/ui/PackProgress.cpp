@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Text.h"
+
 namespace tarnwick {
 
 namespace {
@@ -44,8 +46,7 @@ void PackProgress::Show() {
   const int percent = Percent(m_bytesDone, m_entriesDone, m_totalBytes, m_entries);
   if (percent != m_shownPercent) {
     m_shownPercent = percent;
-    const std::string digits = std::to_string(percent);
-    m_window.SetCaption(m_caption + u" " + std::u16string(digits.begin(), digits.end()) + u"%");
+    m_window.SetCaption(m_caption + u" " + Utf8ToUtf16(std::to_string(percent)) + u"%");
   }
   Answer();
 }

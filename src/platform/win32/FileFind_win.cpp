@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "platform/FullPath.h"
 #include "platform/win32/FullPath_win.h"
 #include "platform/win32/Win32Helpers_win.h"
 
@@ -15,16 +14,6 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kMaxPattern = MAX_PATH;
-
-std::u16string FullPathOf(const std::u16string& path) {
-  const DWORD needed = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-  if (needed == 0) return {};
-  std::u16string full(needed, u'\0');
-  const DWORD written = GetFullPathNameW(Wide(path), needed, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
-  if (written == 0 || written >= needed) return {};
-  full.resize(written);
-  return full;
-}
 
 class Win32FileFind : public FileFind {
  public:
@@ -36,13 +25,11 @@ class Win32FileFind : public FileFind {
     if (pattern.size() >= kMaxPattern) return false;
     // The folder is fixed now: a later change of the current directory must
     // not move the paths of this enumeration. Its names are kept as they
-    // stand, so that "sub." is not read as "sub"; a relative folder takes the
-    // system's resolution.
+    // stand, so that "sub." is not read as "sub".
     const size_t separator = pattern.find_last_of(u"\\/");
     const std::u16string folderText = separator == std::u16string::npos ? u"." : pattern.substr(0, separator + 1);
     std::u16string mask = pattern.substr(separator == std::u16string::npos ? 0 : separator + 1);
-    std::u16string folder = LiteralFullPath(folderText);
-    if (folder.empty()) folder = LiteralFullPath(FullPathOf(folderText));
+    std::u16string folder = LiteralAbsolutePath(folderText);
     if (folder.empty()) return false;
     if (folder.back() != u'\\') folder += u'\\';
     // In the literal form "*.*" would ask for a dot; the system's own reading

@@ -205,11 +205,16 @@ std::u16string InExtendedForm(const std::u16string& full) {
   return u"\\\\?\\" + full;
 }
 
-std::u16string LiteralExtendedPath(const std::u16string& path) {
+std::u16string LiteralAbsolutePath(const std::u16string& path) {
   std::u16string literal = LiteralFullPath(path);
   std::u16string full;
   // A relative path takes the system's resolution, trimming included.
   if (literal.empty() && SystemFullPath(path, full)) literal = LiteralFullPath(full);
+  return literal;
+}
+
+std::u16string LiteralExtendedPath(const std::u16string& path) {
+  const std::u16string literal = LiteralAbsolutePath(path);
   return literal.empty() ? path : InExtendedForm(literal);
 }
 

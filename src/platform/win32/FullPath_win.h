@@ -12,8 +12,12 @@ bool SystemFullPath(const std::u16string& path, std::u16string& full);
 // the extended or the device namespace is kept as it is.
 std::u16string InExtendedForm(const std::u16string& full);
 
-// The "\\?\" form of path with every name taken literally (LiteralFullPath),
-// for opening exactly the file the user listed.
+// path made absolute with every name taken literally (LiteralFullPath); a
+// relative path is first resolved by the system. Empty when it cannot be.
+std::u16string LiteralAbsolutePath(const std::u16string& path);
+
+// The "\\?\" form of LiteralAbsolutePath, for opening exactly the file the
+// user listed; path itself where it has none.
 std::u16string LiteralExtendedPath(const std::u16string& path);
 
 }  // namespace tarnwick
