@@ -12,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Depfile.h"
+#include "cli/PathText.h"
 #include "pack/PackFormat.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
