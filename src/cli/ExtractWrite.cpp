@@ -26,7 +26,7 @@ struct ForgottenOnReturn {
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
   const EntryOutcome outcome = WriteHeld(target);
-  m_chain.clear();
+  if (!HeldFolder::kKeptBetweenFiles) m_chain.clear();
   return outcome;
 }
 
@@ -39,8 +39,8 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   }
   const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
   std::u16string temporary;
-  FILE* out = CreateTemporaryIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
-  if (!out) {
+  NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
+  if (!out.IsOpen()) {
     Complain(m_console, "cannot create a file beside " + ShowPath(target.path) + ": " + folder.Error());
     return EntryOutcome::Failed;
   }
@@ -55,8 +55,10 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
 }
 
 // Opens, making what is missing, the folders of target from the top down,
-// each from the one above, for every entry anew: a link in the way, even
-// one made since the checks, refuses the entry instead of being followed.
+// each from the one above. Those the entry before held stay while each is
+// still what stands at its name; from the first that is not, every folder is
+// opened anew, so a link in the way, even one made since the checks, refuses
+// the entry instead of being followed.
 ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& target) {
   if (!m_top.IsOpen()) {
     if (m_top.OpenTop(m_folderText, true) != FolderOutcome::Opened) {
@@ -64,13 +66,21 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
       return FoldersOutcome::Failed;
     }
   }
-  m_chain.clear();
-  for (size_t k = 0; k + 1 < target.parts.size(); ++k) {
+  const size_t depth = target.parts.size() - 1;
+  size_t kept = 0;
+  while (kept < m_chain.size() && kept < depth && m_chainNames[kept] == target.parts[kept] &&
+         m_chain[kept].StillAt(kept == 0 ? m_top : m_chain[kept - 1], target.parts[kept])) {
+    ++kept;
+  }
+  m_chain.resize(kept);
+  m_chainNames.resize(kept);
+  for (size_t k = kept; k < depth; ++k) {
     const HeldFolder& parent = k == 0 ? m_top : m_chain.back();
     HeldFolder child;
     const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
     if (outcome == FolderOutcome::Opened) {
       m_chain.push_back(std::move(child));
+      m_chainNames.push_back(target.parts[k]);
       continue;
     }
     const std::string where = ShownBelow(m_folder, target.parts, k + 1);
@@ -87,19 +97,18 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
   return FoldersOutcome::Held;
 }
 
-// The entry's bytes in bounded chunks; closes out. False when a read, write,
-// flush or close failed.
-bool ExtractWriter::Copy(const pak::Entry& entry, FILE* out) {
+// The entry's bytes in bounded chunks; closes out. False when a read, write
+// or close failed.
+bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
   bool ok = true;
+  const uint64_t size = static_cast<uint64_t>(entry.size);
   m_chunk.resize(kChunk);
-  for (uint64_t done = 0; ok && done < static_cast<uint64_t>(entry.size);) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, static_cast<uint64_t>(entry.size) - done));
-    ok = pak::ReadEntry(m_source, m_directory, entry, done, m_chunk.data(), want) &&
-         std::fwrite(m_chunk.data(), 1, want, out) == want;
+  for (uint64_t done = 0; ok && done < size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
+    ok = pak::ReadEntry(m_source, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
     done += want;
   }
-  ok = std::fflush(out) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
+  ok = out.Close() && ok;
   return ok;
 }
 

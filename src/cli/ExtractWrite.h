@@ -38,7 +38,7 @@ class ExtractWriter {
 
   FoldersOutcome OpenFolders(const ExtractTarget& target);
   EntryOutcome WriteHeld(const ExtractTarget& target);
-  bool Copy(const pak::Entry& entry, FILE* out);
+  bool Copy(const pak::Entry& entry, NewFile& out);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
 
   const std::filesystem::path m_folder;
@@ -48,7 +48,9 @@ class ExtractWriter {
   const pak::Directory& m_directory;
   Console& m_console;
   HeldFolder m_top;
-  std::vector<HeldFolder> m_chain;  // the folders of the entry being written
+  // The folders of the entry being written, kept for the next while it shares them.
+  std::vector<HeldFolder> m_chain;
+  std::vector<std::u16string> m_chainNames;
   std::vector<uint8_t> m_chunk;
 };
 
