@@ -6,7 +6,7 @@
 // ratios. A second tarnwick-cli (an older build, say) may be given: it runs
 // in the same rounds and its figures are printed beside.
 //
-//   cli_extract_vs_tar PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS] [OTHER/tarnwick-cli]
+//   cli_extract_vs_tar [--small|--large] PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS] [OTHER/tarnwick-cli]
 #ifdef _WIN32
 #include <cstdio>
 int main() {
@@ -175,6 +175,10 @@ void Compare(const Set& set, const std::vector<std::string>& clis, const fs::pat
                           "pack");
       }
     }
+    // Each round on a line of its own: under load one slow run shows.
+    std::fprintf(stderr, "  round %d: tar x %.3f, tar c+sync %.3f", round, tx, tc);
+    for (size_t k = 0; k < clis.size(); ++k) std::fprintf(stderr, ", cli%zu x %.3f p %.3f", k, x[k], p[k]);
+    std::fprintf(stderr, "\n");
     if (round == 0) continue;
     tarX.seconds.push_back(tx);
     tarC.seconds.push_back(tc);
@@ -199,25 +203,44 @@ void Compare(const Set& set, const std::vector<std::string>& clis, const fs::pat
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS] [OTHER/tarnwick-cli]\n", argv[0]);
+  // --small or --large runs one set only.
+  bool small = true, large = true;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--small") {
+      large = false;
+    } else if (arg == "--large") {
+      small = false;
+    } else {
+      args.push_back(arg);
+    }
+  }
+  if (args.empty() || (!small && !large)) {
+    std::fprintf(stderr, "usage: %s [--small|--large] PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS] [OTHER/tarnwick-cli]\n",
+                 argv[0]);
     return 2;
   }
-  std::vector<std::string> clis = {fs::absolute(argv[1]).string()};
-  const fs::path work = fs::absolute(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tarnwick-extract-bench");
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  if (argc > 4) clis.push_back(fs::absolute(argv[4]).string());
+  std::vector<std::string> clis = {fs::absolute(args[0]).string()};
+  const fs::path work =
+      fs::absolute(args.size() > 1 ? fs::path(args[1]) : fs::temp_directory_path() / "tarnwick-extract-bench");
+  const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 7;
+  if (args.size() > 3) clis.push_back(fs::absolute(args[3]).string());
   fs::remove_all(work);
   fs::create_directories(work);
   std::mt19937_64 random(20261216);
 
   std::printf("work folder %s, load %s\n", work.string().c_str(), Load().c_str());
   std::printf("wall times of whole processes, page cache warm, sync before every run\n");
-  const Set small = MakeSmallSet(work, random);
-  Compare(small, clis, work, runs);
-  fs::remove_all(small.root);
-  const Set large = MakeLargeSet(work, random);
-  Compare(large, clis, work, runs);
+  if (small) {
+    const Set set = MakeSmallSet(work, random);
+    Compare(set, clis, work, runs);
+    fs::remove_all(set.root);
+  }
+  if (large) {
+    const Set set = MakeLargeSet(work, random);
+    Compare(set, clis, work, runs);
+  }
   fs::remove_all(work);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "cli/ExtractWrite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/Commands.h"
 #include "cli/PathText.h"
@@ -23,6 +24,21 @@ struct ForgottenOnReturn {
 };
 
 }  // namespace
+
+bool ReadAhead::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  if (size >= kWindow) return m_source.ReadAt(offset, out, size);
+  if (offset < m_start || offset - m_start > m_length || size > m_length - (offset - m_start)) {
+    // The reader asks for nothing beyond Size(), so the window holds size.
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset));
+    m_window.resize(kWindow);
+    m_length = 0;
+    if (!m_source.ReadAt(offset, m_window.data(), length)) return false;
+    m_start = offset;
+    m_length = length;
+  }
+  std::memcpy(out, m_window.data() + (offset - m_start), size);
+  return true;
+}
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
   const EntryOutcome outcome = WriteHeld(target);
@@ -105,7 +121,7 @@ bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
   m_chunk.resize(kChunk);
   for (uint64_t done = 0; ok && done < size;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
-    ok = pak::ReadEntry(m_source, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
+    ok = pak::ReadEntry(m_reads, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
     done += want;
   }
   ok = out.Close() && ok;
