@@ -15,6 +15,10 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 
+constexpr const char* kTakenDuringExtraction =
+    " was taken during extraction (by a file of this run under another spelling, or by another program); it is "
+    "left as it is";
+
 // Once a temporary file has its place or is gone, an interruption must leave
 // that name alone.
 struct ForgottenOnReturn {
@@ -54,6 +58,14 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
     return folders == FoldersOutcome::Refused ? EntryOutcome::Refused : EntryOutcome::Failed;
   }
   const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
+  // A file written in one call gets no name until it is whole: no temporary
+  // name is made, moved, or left behind even by a kill. A longer one is
+  // written under its temporary name, which says whose it is meanwhile.
+  if (m_unnamed && !target.replaces && static_cast<uint64_t>(target.entry->size) <= kChunk) {
+    EntryOutcome outcome;
+    if (WriteUnnamed(target, folder, outcome)) return outcome;
+    m_unnamed = false;  // the system or file system has no such files
+  }
   std::u16string temporary;
   NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
   if (!out.IsOpen()) {
@@ -68,6 +80,30 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
     return EntryOutcome::Failed;
   }
   return Place(target, folder, temporary);
+}
+
+// False when the file system cannot make or name such a file; the entry is
+// then written the other way, and nothing of this try stands anywhere.
+bool ExtractWriter::WriteUnnamed(const ExtractTarget& target, const HeldFolder& folder, EntryOutcome& outcome) {
+  NewFile out = folder.CreateUnnamed();
+  if (!out.IsOpen()) return false;
+  if (!Fill(*target.entry, out)) {
+    const std::string reason = LastFileError();
+    Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
+    outcome = EntryOutcome::Failed;
+    return true;
+  }
+  const MoveOutcome named = folder.Name(out, target.parts.back());
+  if (named == MoveOutcome::Failed) return false;
+  // Closing a file that a local file system already took whole cannot lose it.
+  out.Close();
+  if (named == MoveOutcome::Taken) {
+    Complain(m_console, ExtractRefusal(*target.entry, ShowPath(target.path) + kTakenDuringExtraction));
+    outcome = EntryOutcome::Refused;
+    return true;
+  }
+  outcome = EntryOutcome::Extracted;
+  return true;
 }
 
 // Opens, making what is missing, the folders of target from the top down,
@@ -113,9 +149,8 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
   return FoldersOutcome::Held;
 }
 
-// The entry's bytes in bounded chunks; closes out. False when a read, write
-// or close failed.
-bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
+// The entry's bytes in bounded chunks. False when a read or write failed.
+bool ExtractWriter::Fill(const pak::Entry& entry, NewFile& out) {
   bool ok = true;
   const uint64_t size = static_cast<uint64_t>(entry.size);
   m_chunk.resize(kChunk);
@@ -124,8 +159,13 @@ bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
     ok = pak::ReadEntry(m_reads, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
     done += want;
   }
-  ok = out.Close() && ok;
   return ok;
+}
+
+// Fill, then close out. False when a read, write or close failed.
+bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
+  const bool filled = Fill(entry, out);
+  return out.Close() && filled;
 }
 
 // The name is taken only when free, so no file this run wrote is ever
@@ -161,9 +201,7 @@ EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder&
       return EntryOutcome::Extracted;
     case MoveOutcome::Taken:
       folder.Remove(temporary);
-      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) +
-                                                    " was taken during extraction (by a file of this run under "
-                                                    "another spelling, or by another program); it is left as it is"));
+      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) + kTakenDuringExtraction));
       return EntryOutcome::Refused;
     case MoveOutcome::Failed:
       break;

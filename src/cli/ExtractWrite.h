@@ -54,6 +54,8 @@ class ExtractWriter {
 
   FoldersOutcome OpenFolders(const ExtractTarget& target);
   EntryOutcome WriteHeld(const ExtractTarget& target);
+  bool WriteUnnamed(const ExtractTarget& target, const HeldFolder& folder, EntryOutcome& outcome);
+  bool Fill(const pak::Entry& entry, NewFile& out);
   bool Copy(const pak::Entry& entry, NewFile& out);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
 
@@ -68,6 +70,7 @@ class ExtractWriter {
   std::vector<HeldFolder> m_chain;
   std::vector<std::u16string> m_chainNames;
   std::vector<uint8_t> m_chunk;
+  bool m_unnamed = true;  // small files are made without a name while the system allows
 };
 
 }  // namespace tarnwick

@@ -96,6 +96,14 @@ class HeldFolder {
   FILE* CreateNew(const std::u16string& name) const;
   // The same, written without a stream; not open on failure.
   NewFile CreateNewFile(const std::u16string& name) const;
+  // A file in this folder with no name yet, which Name gives it once whole;
+  // until then no other program sees it, and a kill leaves nothing. Not open
+  // where the system or the file system has no such files (Windows among them).
+  NewFile CreateUnnamed() const;
+  // Names an unnamed file, only while the name is free: Taken when anything
+  // stands there, under any spelling the file system takes as it; Failed
+  // when the system cannot name it (then nothing was named).
+  MoveOutcome Name(const NewFile& file, const std::u16string& name) const;
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the
   // handle (removal from an interrupt handler).

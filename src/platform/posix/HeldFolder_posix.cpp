@@ -180,6 +180,36 @@ NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
 
 FILE* HeldFolder::CreateNew(const std::u16string& name) const { return CreateNewFile(name).ToStream(); }
 
+NewFile HeldFolder::CreateUnnamed() const {
+  NewFile file;
+#ifdef O_TMPFILE
+  // Without O_EXCL, so that it may be given a name.
+  const int fd = openat(Descriptor(m_handle), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    return file;
+  }
+  file.m_handle = fd;
+#endif
+  return file;
+}
+
+MoveOutcome HeldFolder::Name(const NewFile& file, const std::u16string& name) const {
+  const std::string target = Utf16ToUtf8(name);
+  const int fd = Descriptor(file.m_handle);
+  if (linkat(fd, "", Descriptor(m_handle), target.c_str(), AT_EMPTY_PATH) == 0) return MoveOutcome::Moved;
+  // Linking by descriptor may take a privilege; the descriptor's name in
+  // /proc does not.
+  if (errno == ENOENT || errno == EPERM) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, Descriptor(m_handle), target.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveOutcome::Moved;
+  }
+  const int error = errno;
+  m_error = std::strerror(error);
+  return error == EEXIST ? MoveOutcome::Taken : MoveOutcome::Failed;
+}
+
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return m_path + u"/" + name; }
 
 bool HeldFolder::Remove(const std::u16string& name) const {

@@ -237,6 +237,12 @@ NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
 
 FILE* HeldFolder::CreateNew(const std::u16string& name) const { return CreateNewFile(name).ToStream(); }
 
+// Windows makes no file without a name: every file is written under its
+// temporary name and moved.
+NewFile HeldFolder::CreateUnnamed() const { return NewFile(); }
+
+MoveOutcome HeldFolder::Name(const NewFile&, const std::u16string&) const { return MoveOutcome::Failed; }
+
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return Below(m_path, name); }
 
 bool HeldFolder::Remove(const std::u16string& name) const { return DeleteFileW(Wide(Below(m_path, name))) != 0; }
