@@ -195,8 +195,9 @@ class Planning {
                                      std::unordered_map<std::u16string, const pak::Entry*>>;
   Landing m_files;
   Landing m_folders;
-  bool m_lastTaken = false;  // the last entry TakeNames saw was taken
-  std::u16string m_lastParent;  // the key of its folder
+  // The folder key of the last entry taken; not trusted after a folder clash.
+  bool m_lastTaken = false;
+  std::u16string m_lastParent;
 };
 
 }  // namespace
