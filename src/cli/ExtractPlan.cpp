@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
 
 #include "cli/CaseFold.h"
 #include "cli/Commands.h"
@@ -27,6 +29,14 @@ std::u16string Joined(const std::vector<std::u16string>& parts) {
   return key;
 }
 
+// Room for count names where the container takes it (a hash; an order has none).
+template <typename Names>
+auto Reserve(Names& names, size_t count, int) -> decltype(names.reserve(count)) {
+  names.reserve(count);
+}
+template <typename Names>
+void Reserve(Names&, size_t, long) {}
+
 class Planning {
  public:
   Planning(const fs::path& folder, const std::u16string& folderText, bool force, const FileIdentity& package,
@@ -45,8 +55,10 @@ class Planning {
       m_plan.refusals.push_back("cannot look into " + ShowPath(m_folder) + ": " + error);
       return std::move(m_plan);
     }
+    Reserve(m_files, chosen.size(), 0);
+    m_plan.targets.reserve(chosen.size());
     for (const pak::Entry* entry : chosen) {
-      const ExtractName checked = CheckExtractName(entry->name);
+      ExtractName checked = CheckExtractName(entry->name);
       if (!checked.refusal.empty()) {
         Refuse(*entry, checked.refusal);
         continue;
@@ -57,8 +69,7 @@ class Planning {
         continue;
       }
       if (!TakeNames(*entry, checked.parts)) continue;
-      ExtractTarget target{entry, checked.parts, m_folder, false, FileIdentity()};
-      for (const std::u16string& part : checked.parts) target.path /= ToFsPath(part);
+      ExtractTarget target{entry, std::move(checked.parts), false, FileIdentity()};
       if (CheckOnDisk(target)) m_plan.targets.push_back(std::move(target));
     }
     return std::move(m_plan);
@@ -90,7 +101,8 @@ class Planning {
   }
 
   // The entry's file and the folders above it against those of the entries
-  // before it, under the spelling rule of the system.
+  // before it, under the spelling rule of the system. The key of each folder
+  // above is the start of the entry's own key.
   bool TakeNames(const pak::Entry& entry, const std::vector<std::u16string>& parts) {
     const std::u16string key = Joined(parts);
     if (m_files.count(key)) {
@@ -101,49 +113,56 @@ class Planning {
       Refuse(entry, "it lands on a folder that " + QuotedName(m_folders[key]->name) + " needs");
       return false;
     }
-    std::vector<std::u16string> above(parts.begin(), parts.end() - 1);
-    bool clash = false;
-    while (!above.empty() && !clash) {
-      const std::u16string folderKey = Joined(above);
+    const size_t parentLength = parts.size() > 1 ? key.size() - parts.back().size() - 1 : 0;
+    // Entries come folder by folder: the folders of the entry taken last are
+    // taken already, and since then only that entry's file, a longer key
+    // than any of them, was added.
+    const bool sameFolders = m_lastTaken && parentLength == m_lastParent.size() &&
+                             key.compare(0, parentLength, m_lastParent) == 0;
+    for (size_t above = parts.size() - 1, length = parentLength; above > 0 && !sameFolders; --above) {
+      const std::u16string folderKey = key.substr(0, length);
       if (m_files.count(folderKey)) {
         Refuse(entry, "it needs a folder where " + QuotedName(m_files[folderKey]->name) + " lands");
-        clash = true;
+        m_folders.emplace(folderKey, &entry);
+        m_lastTaken = false;
+        return false;
       }
       m_folders.emplace(folderKey, &entry);
-      above.pop_back();
+      length -= parts[above - 1].size() + (above > 1 ? 1 : 0);
     }
-    if (clash) return false;
     m_files.emplace(key, &entry);
+    m_lastTaken = true;
+    m_lastParent.assign(key, 0, parentLength);
     return true;
   }
 
   bool CheckOnDisk(ExtractTarget& target) {
     const OnDisk there = m_disk.Below(target.parts);
     const pak::Entry& entry = *target.entry;
-    const std::string inTheWay = ShownBelow(m_folder, target.parts, there.depth);
+    const auto inTheWay = [&] { return ShownBelow(m_folder, target.parts, there.depth); };
     switch (there.folders) {
       case FolderOutcome::Opened:
         break;
       case FolderOutcome::Missing:
         return true;
       case FolderOutcome::Link:
-        Refuse(entry, inTheWay + " is in the way: it is a link");
+        Refuse(entry, inTheWay() + " is in the way: it is a link");
         return false;
       case FolderOutcome::NotFolder:
-        Refuse(entry, inTheWay + " is in the way: it is not a plain folder");
+        Refuse(entry, inTheWay() + " is in the way: it is not a plain folder");
         return false;
       case FolderOutcome::Failed:
-        Refuse(entry, "cannot look into " + inTheWay + ": " + there.error);
+        Refuse(entry, "cannot look into " + inTheWay() + ": " + there.error);
         return false;
     }
     switch (there.name.kind) {
       case ChildKind::Missing:
         return true;
       case ChildKind::Unreadable:
-        Refuse(entry, "cannot look at " + ShowPath(target.path) + ": " + there.error);
+        Refuse(entry, "cannot look at " + ShownTarget(m_folder, target) + ": " + there.error);
         return false;
       case ChildKind::Folder:
-        Refuse(entry, ShowPath(target.path) + " is a folder");
+        Refuse(entry, ShownTarget(m_folder, target) + " is a folder");
         return false;
       case ChildKind::File:
       case ChildKind::Other:
@@ -156,7 +175,7 @@ class Planning {
         break;
     }
     if (!m_force) {
-      Refuse(entry, ShowPath(target.path) + (there.name.kind == ChildKind::Link ? " is a link" : " exists") +
+      Refuse(entry, ShownTarget(m_folder, target) + (there.name.kind == ChildKind::Link ? " is a link" : " exists") +
                         "; --force replaces it");
       return false;
     }
@@ -171,8 +190,14 @@ class Planning {
   const FileIdentity m_package;
   ExtractDiskView& m_disk;
   ExtractPlan m_plan;
-  std::map<std::u16string, const pak::Entry*, LandingOrder> m_files;
-  std::map<std::u16string, const pak::Entry*, LandingOrder> m_folders;
+  // Where names are exact, a hash finds them faster than an order would.
+  using Landing = std::conditional_t<kFoldCaseInPaths, std::map<std::u16string, const pak::Entry*, LandingOrder>,
+                                     std::unordered_map<std::u16string, const pak::Entry*>>;
+  Landing m_files;
+  Landing m_folders;
+  // The folder key of the last entry taken; not trusted after a folder clash.
+  bool m_lastTaken = false;
+  std::u16string m_lastParent;
 };
 
 }  // namespace
@@ -271,6 +296,10 @@ std::string ShownBelow(const fs::path& folder, const std::vector<std::u16string>
   fs::path path = folder;
   for (size_t k = 0; k < count; ++k) path /= ToFsPath(parts[k]);
   return ShowPath(path);
+}
+
+std::string ShownTarget(const fs::path& folder, const ExtractTarget& target) {
+  return ShownBelow(folder, target.parts, target.parts.size());
 }
 
 }  // namespace tarnwick

@@ -17,7 +17,6 @@ namespace tarnwick {
 struct ExtractTarget {
   const pak::Entry* entry;
   std::vector<std::u16string> parts;  // the folders below the extraction folder, then the name
-  std::filesystem::path path;
   // With --force, what stood at the name before the run: only that is replaced.
   bool replaces = false;
   FileIdentity before;
@@ -87,5 +86,8 @@ ExtractPlan PlanExtraction(const std::vector<const pak::Entry*>& chosen, const s
 std::string ExtractRefusal(const pak::Entry& entry, const std::string& why);
 // The path of the first count parts below folder, as messages show it.
 std::string ShownBelow(const std::filesystem::path& folder, const std::vector<std::u16string>& parts, size_t count);
+// The target's own path, as messages show it: made only for a message, as
+// most entries never need one.
+std::string ShownTarget(const std::filesystem::path& folder, const ExtractTarget& target);
 
 }  // namespace tarnwick

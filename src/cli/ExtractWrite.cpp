@@ -69,14 +69,14 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   std::u16string temporary;
   NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
   if (!out.IsOpen()) {
-    Complain(m_console, "cannot create a file beside " + ShowPath(target.path) + ": " + folder.Error());
+    Complain(m_console, "cannot create a file beside " + ShownTarget(m_folder, target) + ": " + folder.Error());
     return EntryOutcome::Failed;
   }
   const ForgottenOnReturn registered{folder, temporary};
   if (!Copy(*target.entry, out)) {
     const std::string reason = LastFileError();
     folder.Remove(temporary);
-    Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
+    Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
     return EntryOutcome::Failed;
   }
   return Place(target, folder, temporary);
@@ -89,7 +89,7 @@ bool ExtractWriter::WriteUnnamed(const ExtractTarget& target, const HeldFolder& 
   if (!out.IsOpen()) return false;
   if (!Fill(*target.entry, out)) {
     const std::string reason = LastFileError();
-    Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
+    Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
     outcome = EntryOutcome::Failed;
     return true;
   }
@@ -98,7 +98,7 @@ bool ExtractWriter::WriteUnnamed(const ExtractTarget& target, const HeldFolder& 
   // Closing a file that a local file system already took whole cannot lose it.
   out.Close();
   if (named == MoveOutcome::Taken) {
-    Complain(m_console, ExtractRefusal(*target.entry, ShowPath(target.path) + kTakenDuringExtraction));
+    Complain(m_console, ExtractRefusal(*target.entry, ShownTarget(m_folder, target) + kTakenDuringExtraction));
     outcome = EntryOutcome::Refused;
     return true;
   }
@@ -181,7 +181,7 @@ EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder&
     if (now.kind != ChildKind::Missing) {
       if (!(now.identity == target.before)) {
         folder.Remove(temporary);
-        Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) +
+        Complain(m_console, ExtractRefusal(entry, ShownTarget(m_folder, target) +
                                                       " changed since the checks (this run or another program "
                                                       "wrote there); it is left as it is"));
         return EntryOutcome::Refused;
@@ -201,14 +201,14 @@ EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder&
       return EntryOutcome::Extracted;
     case MoveOutcome::Taken:
       folder.Remove(temporary);
-      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) + kTakenDuringExtraction));
+      Complain(m_console, ExtractRefusal(entry, ShownTarget(m_folder, target) + kTakenDuringExtraction));
       return EntryOutcome::Refused;
     case MoveOutcome::Failed:
       break;
   }
   const std::string reason = folder.Error();
   folder.Remove(temporary);
-  Complain(m_console, "writing " + ShowPath(target.path) + " failed: " + reason);
+  Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed: " + reason);
   return EntryOutcome::Failed;
 }
 

@@ -14,6 +14,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
+#include "support/CaseTrace.h"
 #include "support/ExtractFixture.h"
 
 namespace tarnwick {
@@ -154,6 +155,47 @@ TEST_F(ExtractFixture, NamesThatLandOnOneFileAreRefused) {
   EXPECT_EQ(Extract(), 0) << console.err;
   EXPECT_EQ(Content(out / "tex" / "a.png"), "2");
 #endif
+}
+
+// Entries of one folder share the checks of its folders; an entry refused
+// between them, or a file that takes a folder's name, must still be met.
+TEST_F(ExtractFixture, EachClashIsNamedWhateverCameBetween) {
+  const struct {
+    std::vector<test::BuiltRecord> records;
+    std::vector<std::string> refusals;  // in order; nothing else refused
+  } cases[] = {
+      {{{u"d\\a", "1"}, {u"d\\b", "2"}, {u"d\\b", "3"}},
+       {R"(refusing "d\\b": it lands on the same file as "d\\b")"}},
+      {{{u"d\\a", "1"}, {u"d", "2"}, {u"d\\b", "3"}},
+       {R"(refusing "d": it lands on a folder that "d\\a" needs)"}},
+      {{{u"x", "1"}, {u"x\\y\\a", "2"}, {u"x\\y\\b", "3"}},
+       {R"(refusing "x\\y\\a": it needs a folder where "x" lands)",
+        R"(refusing "x\\y\\b": it needs a folder where "x" lands)"}},
+      {{{u"a\\b\\c", "1"}, {u"a\\b", "2"}, {u"a\\b\\d", "3"}, {u"a", "4"}},
+       {R"(refusing "a\\b": it lands on a folder that "a\\b\\c" needs)",
+        R"(refusing "a": it lands on a folder that "a\\b\\c" needs)"}},
+      {{{u"p\\q", "1"}, {u"p\\r\\s", "2"}, {u"p\\q\\t", "3"}, {u"p\\r\\u", "4"}},
+       {R"(refusing "p\\q\\t": it needs a folder where "p\\q" lands)"}},
+      {{{u"ab\\c", "1"}, {u"a\\bc", "2"}, {u"a\\bc\\d", "3"}},
+       {R"(refusing "a\\bc\\d": it needs a folder where "a\\bc" lands)"}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.refusals.front());
+    WritePackage(c.records);
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_FALSE(fs::exists(out));
+    size_t from = 0;
+    for (const std::string& refusal : c.refusals) {
+      const size_t at = console.err.find(refusal, from);
+      ASSERT_NE(at, std::string::npos) << refusal << "\nin\n" << console.err;
+      from = at + refusal.size();
+    }
+    size_t count = 0;
+    for (size_t at = console.err.find("refusing"); at != std::string::npos; at = console.err.find("refusing", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, c.refusals.size()) << console.err;
+  }
 }
 
 TEST_F(ExtractFixture, ExistingFilesNeedForceAndThePackageIsNeverOverwritten) {
