@@ -10,7 +10,8 @@
 //                    message, without the window (which answers the system at
 //                    most every 20 ms meanwhile)
 //   the CLI          tarnwick-cli.exe pack of the folder, a process of its own
-//                    (start, gathering and pack), timed to its exit
+//                    (start, gathering and pack), timed to its exit; beside
+//                    it the start alone, a run of tarnwick-cli --version
 // The writer overwrites its package from the second round on, as a user who
 // packs again does. The floor is measured in this process, so a 32-bit build
 // gives the 32-bit floor.
@@ -126,7 +127,9 @@ double Writer(const Tree& tree, const std::u16string& rootText, std::string& fau
   return seconds;
 }
 
-double Cli(const std::wstring& cli, const Tree& tree, std::string& fault) {
+// The CLI with these arguments after its name, timed from its start to its
+// exit; the password on standard input.
+double Cli(const std::wstring& cli, const std::wstring& arguments, std::string& fault) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
@@ -139,8 +142,7 @@ double Cli(const std::wstring& cli, const Tree& tree, std::string& fault) {
   CloseHandle(writeEnd);
   HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                            nullptr);
-  std::wstring command = L"\"" + cli + L"\" pack \"" + tree.root + L"\" -o \"" + tree.base +
-                         L"\\cli.pak\" --password-stdin";
+  std::wstring command = L"\"" + cli + L"\" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -206,7 +208,7 @@ int Bench(int rounds, std::wstring cli) {
   std::printf("pack of %d files of 1 to 4 bytes in 100 folders, %s build, %d rounds interleaved\n", kFiles,
               sizeof(void*) == 8 ? "64-bit" : "32-bit", rounds);
   Floor(tree);  // a first read, so that no side meets a cold cache
-  std::vector<double> floors, writers, clis;
+  std::vector<double> floors, writers, clis, starts;
   std::string fault;
   for (int round = 0; round < rounds && fault.empty(); ++round) {
     // The order turns each round: none of the three always follows another.
@@ -222,7 +224,10 @@ int Bench(int rounds, std::wstring cli) {
           writers.push_back(Writer(tree, rootText, fault));
           break;
         case 2:
-          if (!cli.empty()) clis.push_back(Cli(cli, tree, fault));
+          if (cli.empty()) break;
+          starts.push_back(Cli(cli, L"--version", fault));
+          clis.push_back(Cli(cli, L"pack \"" + tree.root + L"\" -o \"" + tree.base + L"\\cli.pak\" --password-stdin",
+                             fault));
           break;
       }
     }
@@ -241,6 +246,7 @@ int Bench(int rounds, std::wstring cli) {
     std::printf("  tarnwick-cli.exe pack (%s, its own process)            median %.2f s  ratio %.2f,"
                 " paired %.2f (goal <= 2 under wine64)\n",
                 Bitness(cli), Median(clis), Median(clis) / floor, Median(Ratios(clis, floors)));
+    std::printf("    of which starting and ending a process (--version)          median %.2f s\n", Median(starts));
   }
   std::printf("  rounds (floor / writer%s):", cli.empty() ? "" : " / cli");
   for (size_t i = 0; i < floors.size(); ++i) {
