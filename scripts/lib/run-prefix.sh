@@ -30,9 +30,13 @@ run_prefix_ready() {
   fi
   mkdir -p "$prefix" || return 1
   # No Mono or Gecko: Tarnwick needs neither, and their installers would ask.
-  if ! WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-       timeout 300 "$RUN_WINE64" wineboot -i >/dev/null 2>&1; then
-    echo "run: the Wine prefix in $prefix could not be created" >&2
+  # What wineboot says is kept, and shown only when it fails.
+  local said status=0
+  said=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+         timeout 300 "$RUN_WINE64" wineboot -i 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run: the Wine prefix in $prefix could not be created (wineboot ended with $status)" >&2
+    [ -z "$said" ] || tail -n 20 <<<"$said" | sed 's/^/     /' >&2
     return 1
   fi
   if ! WINEPREFIX=$prefix WINEDEBUG=-all wine_map_dialog_fonts "$RUN_WINE64"; then

@@ -28,7 +28,8 @@ int RunCommand(const std::vector<std::u16string>& args, Console& console) {
   if (!ParseCliArgs(args, parsed, error)) {
     Complain(console, error);
     console.Err(kUsage);
-    return kExitBadInput;
+    // diff answers as cmp does: 1 says the sides differ, so trouble is 2.
+    return !args.empty() && args[0] == u"diff" ? kExitDiffTrouble : kExitBadInput;
   }
   switch (parsed.command) {
     case CliCommand::Help:
@@ -42,6 +43,8 @@ int RunCommand(const std::vector<std::u16string>& args, Console& console) {
       return RunVerify(parsed, console);
     case CliCommand::Extract:
       return RunExtract(parsed, console);
+    case CliCommand::Diff:
+      return RunDiff(parsed, console);
   }
   return kExitBadInput;
 }

@@ -8,13 +8,15 @@ namespace tarnwick {
 const char* const kUsage =
     "usage:\n"
     "  tarnwick-cli pack ROOT -o OUT.pak [PATH...] [@LISTFILE] [--exclude GLOB]... [--dry-run]\n"
-    "                    [--password-stdin]\n"
+    "                    [--password-stdin] [--if-changed] [--depfile FILE]\n"
     "  tarnwick-cli list PAK [--json]\n"
     "  tarnwick-cli verify PAK\n"
     "  tarnwick-cli extract PAK -C DIR [NAME...] [--force]\n"
+    "  tarnwick-cli diff OLD NEW [--exclude GLOB]... [--json]\n"
     "  tarnwick-cli COMMAND --help    that command's options\n"
     "  tarnwick-cli --version\n"
-    "exit codes: 0 done, 1 bad input, 2 I/O failure, 3 a source changed while packing\n";
+    "exit codes: 0 done, 1 bad input, 2 I/O failure, 3 a source changed while packing;\n"
+    "  diff: 0 same, 1 different, 2 trouble\n";
 
 namespace {
 
@@ -71,6 +73,8 @@ struct Parser {
       out.command = CliCommand::Verify;
     } else if (command == u"extract") {
       out.command = CliCommand::Extract;
+    } else if (command == u"diff") {
+      out.command = CliCommand::Diff;
     } else {
       return Fail("unknown command " + ShowText(command));
     }
@@ -115,6 +119,17 @@ struct Parser {
       }
       if (arg == u"--dry-run") return out.dryRun = true;
       if (arg == u"--password-stdin") return out.passwordStdin = true;
+      if (arg == u"--if-changed") return out.ifChanged = true;
+      if (!TakeValue(arg, u"", u"--depfile", out.depfile, matched)) return false;
+      if (matched) return WellFormed("the --depfile", out.depfile);
+    }
+    if (c == CliCommand::Diff) {
+      if (!TakeValue(arg, u"", u"--exclude", value, matched)) return false;
+      if (matched) {
+        out.excludes.push_back(value);
+        return true;
+      }
+      if (arg == u"--json") return out.json = true;
     }
     if (c == CliCommand::List && arg == u"--json") return out.json = true;
     if (c == CliCommand::Extract) {
@@ -142,6 +157,9 @@ struct Parser {
             out.paths.push_back(item);
           }
         }
+        if (out.dryRun && (out.ifChanged || !out.depfile.empty())) {
+          return Fail(std::string(out.ifChanged ? "--if-changed" : "--depfile") + " and --dry-run do not go together");
+        }
         return true;
       case CliCommand::List:
       case CliCommand::Verify:
@@ -158,6 +176,11 @@ struct Parser {
         }
         out.paths.assign(positional.begin() + 1, positional.end());
         return true;
+      case CliCommand::Diff:
+        if (positional.size() != 2) return Fail("diff takes two sides, OLD and NEW, each a package or a folder");
+        out.package = positional[0];
+        out.newSide = positional[1];
+        return WellFormed("the old side", out.package) && WellFormed("the new side", out.newSide);
       case CliCommand::Help:
         return true;
     }

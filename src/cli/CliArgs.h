@@ -5,21 +5,24 @@
 
 namespace tarnwick {
 
-enum class CliCommand { Help, Pack, List, Verify, Extract };
+enum class CliCommand { Help, Pack, List, Verify, Extract, Diff };
 
 struct CliArgs {
   CliCommand command = CliCommand::Help;
   std::u16string root;                      // pack
   std::u16string output;                    // pack -o
-  std::u16string package;                   // list, verify, extract
+  std::u16string package;                   // list, verify, extract; diff's old side
+  std::u16string newSide;                   // diff
+  std::u16string depfile;                   // pack --depfile
   std::u16string directory;                 // extract -C
   std::vector<std::u16string> paths;        // pack PATH..., extract NAME...
   std::vector<std::u16string> listFiles;    // pack @LISTFILE
-  std::vector<std::u16string> excludes;     // pack --exclude
+  std::vector<std::u16string> excludes;     // pack, diff --exclude
   bool dryRun = false;
   bool passwordStdin = false;
   bool json = false;
   bool force = false;
+  bool ifChanged = false;
 };
 
 // False with a one-line reason when the arguments do not make a command.

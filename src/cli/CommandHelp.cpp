@@ -8,7 +8,7 @@ namespace {
 
 const char kPackHelp[] =
     "usage: tarnwick-cli pack ROOT -o OUT.pak [PATH...] [@LISTFILE] [--exclude GLOB]... [--dry-run]\n"
-    "                         [--password-stdin]\n"
+    "                         [--password-stdin] [--if-changed] [--depfile FILE]\n"
     "Packs files below ROOT into OUT.pak; stored names are their paths below ROOT.\n"
     "  ROOT                  the game's root folder\n"
     "  PATH...               files and folders to pack, relative to ROOT or absolute below it\n"
@@ -22,6 +22,11 @@ const char kPackHelp[] =
     "  --dry-run             print what would be packed and the problems seen; write nothing\n"
     "  --password-stdin      the password is the first line of standard input\n"
     "                        (otherwise it is typed twice at a prompt that does not echo)\n"
+    "  --if-changed          when OUT.pak already holds byte for byte what this pack would\n"
+    "                        write, leave it untouched (same file, same time) and say so\n"
+    "  --depfile FILE        write a Make/Ninja dependency file: OUT.pak, then every file\n"
+    "                        packed, folder walked and list file read; also when\n"
+    "                        --if-changed finds nothing to do\n"
     "  -h, --help            print this help\n";
 
 const char kListHelp[] =
@@ -43,6 +48,17 @@ const char kExtractHelp[] =
     "  --force               replace files that are already there\n"
     "  -h, --help            print this help\n";
 
+const char kDiffHelp[] =
+    "usage: tarnwick-cli diff OLD NEW [--exclude GLOB]... [--json]\n"
+    "Compares two sides, each a package or a folder (what pack FOLDER would store),\n"
+    "entry by entry on their unscrambled bytes. One line per difference, by stored name:\n"
+    "added NAME, removed NAME, changed NAME (sizes when they differ), duplicate NAME;\n"
+    "between two packages also a line when the keys differ or the order of names does.\n"
+    "  --exclude GLOB        leave matching files out of a folder side, as pack does\n"
+    "  --json                the same as one JSON object\n"
+    "  -h, --help            print this help\n"
+    "exit codes: 0 same, 1 different, 2 trouble (a side missing or broken, a bad argument)\n";
+
 }  // namespace
 
 const char* CommandHelp(const std::u16string& command) {
@@ -50,6 +66,7 @@ const char* CommandHelp(const std::u16string& command) {
   if (command == u"list") return kListHelp;
   if (command == u"verify") return kVerifyHelp;
   if (command == u"extract") return kExtractHelp;
+  if (command == u"diff") return kDiffHelp;
   return nullptr;
 }
 

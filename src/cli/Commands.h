@@ -1,5 +1,5 @@
 #pragma once
-// The four commands of tarnwick-cli. Each reports on the console and returns
+// The commands of tarnwick-cli. Each reports on the console and returns
 // its exit code; none throws.
 #include <string>
 #include <vector>
@@ -14,6 +14,8 @@ ExitCode RunPack(const CliArgs& args, Console& console);
 ExitCode RunList(const CliArgs& args, Console& console);
 ExitCode RunVerify(const CliArgs& args, Console& console);
 ExitCode RunExtract(const CliArgs& args, Console& console);
+// Exits as cmp does: kExitOk, kExitDiffers or kExitDiffTrouble.
+ExitCode RunDiff(const CliArgs& args, Console& console);
 
 // Parses the arguments (without the program name) and runs the command.
 int RunCli(const std::vector<std::u16string>& args, Console& console);

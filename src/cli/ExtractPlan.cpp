@@ -194,25 +194,40 @@ FolderState HeldDiskView::Folder(std::string& error) {
 
 NameLimits HeldDiskView::Limits() { return LimitsForFolder(m_folderText); }
 
+// Entries come folder by folder: the folders the entry before opened, or
+// found missing, answer for the next one without asking the disk again. What
+// changes after this look is met when the entry is written.
 OnDisk HeldDiskView::Below(const std::vector<std::u16string>& parts) {
   OnDisk there;
   if (!m_top.IsOpen()) return there;  // the folder is still to be made
-  HeldFolder held;
-  const HeldFolder* folder = &m_top;
-  for (size_t k = 0; k + 1 < parts.size(); ++k) {
+  const size_t depth = parts.size() - 1;
+  size_t kept = 0;
+  while (kept < m_chain.size() && kept < depth && m_chainNames[kept] == parts[kept]) ++kept;
+  if (kept < m_chainNames.size()) m_missing.clear();
+  m_chain.resize(kept);
+  m_chainNames.resize(kept);
+  if (kept < depth && !m_missing.empty() && m_missing == parts[kept]) {
+    there.depth = kept + 1;
+    return there;  // Missing, as the entry before found it
+  }
+  m_missing.clear();
+  for (size_t k = kept; k < depth; ++k) {
+    const HeldFolder& folder = k == 0 ? m_top : m_chain.back();
     HeldFolder child;
-    there.folders = folder->OpenChild(parts[k], false, child);
+    there.folders = folder.OpenChild(parts[k], false, child);
     if (there.folders != FolderOutcome::Opened) {
       there.depth = k + 1;
-      there.error = folder->Error();
+      there.error = folder.Error();
+      if (there.folders == FolderOutcome::Missing) m_missing = parts[k];
       return there;
     }
-    held = std::move(child);
-    folder = &held;
+    m_chain.push_back(std::move(child));
+    m_chainNames.push_back(parts[k]);
   }
+  const HeldFolder& folder = depth == 0 ? m_top : m_chain.back();
   there.folders = FolderOutcome::Opened;
-  there.name = folder->Look(parts.back());
-  there.error = folder->Error();
+  there.name = folder.Look(parts.back());
+  there.error = folder.Error();
   return there;
 }
 

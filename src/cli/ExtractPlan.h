@@ -61,6 +61,9 @@ class HeldDiskView : public ExtractDiskView {
   std::filesystem::path m_folder;
   std::u16string m_folderText;
   HeldFolder m_top;
+  std::vector<HeldFolder> m_chain;  // the folders the entry before passed through
+  std::vector<std::u16string> m_chainNames;
+  std::u16string m_missing;  // the name found missing in the last of them
 };
 
 struct ExtractPlan {

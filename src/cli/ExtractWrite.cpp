@@ -1,6 +1,7 @@
 #include "cli/ExtractWrite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/Commands.h"
 #include "cli/PathText.h"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 
+constexpr const char* kTakenDuringExtraction =
+    " was taken during extraction (by a file of this run under another spelling, or by another program); it is "
+    "left as it is";
+
 // Once a temporary file has its place or is gone, an interruption must leave
 // that name alone.
 struct ForgottenOnReturn {
@@ -24,9 +29,24 @@ struct ForgottenOnReturn {
 
 }  // namespace
 
+bool ReadAhead::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  if (size >= kWindow) return m_source.ReadAt(offset, out, size);
+  if (offset < m_start || offset - m_start > m_length || size > m_length - (offset - m_start)) {
+    // The reader asks for nothing beyond Size(), so the window holds size.
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset));
+    m_window.resize(kWindow);
+    m_length = 0;
+    if (!m_source.ReadAt(offset, m_window.data(), length)) return false;
+    m_start = offset;
+    m_length = length;
+  }
+  std::memcpy(out, m_window.data() + (offset - m_start), size);
+  return true;
+}
+
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
   const EntryOutcome outcome = WriteHeld(target);
-  m_chain.clear();
+  if (!HeldFolder::kKeptBetweenFiles) m_chain.clear();
   return outcome;
 }
 
@@ -38,9 +58,17 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
     return folders == FoldersOutcome::Refused ? EntryOutcome::Refused : EntryOutcome::Failed;
   }
   const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
+  // A file written in one call gets no name until it is whole: no temporary
+  // name is made, moved, or left behind even by a kill. A longer one is
+  // written under its temporary name, which says whose it is meanwhile.
+  if (m_unnamed && !target.replaces && static_cast<uint64_t>(target.entry->size) <= kChunk) {
+    EntryOutcome outcome;
+    if (WriteUnnamed(target, folder, outcome)) return outcome;
+    m_unnamed = false;  // the system or file system has no such files
+  }
   std::u16string temporary;
-  FILE* out = CreateTemporaryIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
-  if (!out) {
+  NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
+  if (!out.IsOpen()) {
     Complain(m_console, "cannot create a file beside " + ShowPath(target.path) + ": " + folder.Error());
     return EntryOutcome::Failed;
   }
@@ -54,9 +82,35 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   return Place(target, folder, temporary);
 }
 
+// False when the file system cannot make or name such a file; the entry is
+// then written the other way, and nothing of this try stands anywhere.
+bool ExtractWriter::WriteUnnamed(const ExtractTarget& target, const HeldFolder& folder, EntryOutcome& outcome) {
+  NewFile out = folder.CreateUnnamed();
+  if (!out.IsOpen()) return false;
+  if (!Fill(*target.entry, out)) {
+    const std::string reason = LastFileError();
+    Complain(m_console, "writing " + ShowPath(target.path) + " failed" + (reason.empty() ? "" : ": " + reason));
+    outcome = EntryOutcome::Failed;
+    return true;
+  }
+  const MoveOutcome named = folder.Name(out, target.parts.back());
+  if (named == MoveOutcome::Failed) return false;
+  // Closing a file that a local file system already took whole cannot lose it.
+  out.Close();
+  if (named == MoveOutcome::Taken) {
+    Complain(m_console, ExtractRefusal(*target.entry, ShowPath(target.path) + kTakenDuringExtraction));
+    outcome = EntryOutcome::Refused;
+    return true;
+  }
+  outcome = EntryOutcome::Extracted;
+  return true;
+}
+
 // Opens, making what is missing, the folders of target from the top down,
-// each from the one above, for every entry anew: a link in the way, even
-// one made since the checks, refuses the entry instead of being followed.
+// each from the one above. Those the entry before held stay while each is
+// still what stands at its name; from the first that is not, every folder is
+// opened anew, so a link in the way, even one made since the checks, refuses
+// the entry instead of being followed.
 ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& target) {
   if (!m_top.IsOpen()) {
     if (m_top.OpenTop(m_folderText, true) != FolderOutcome::Opened) {
@@ -64,13 +118,21 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
       return FoldersOutcome::Failed;
     }
   }
-  m_chain.clear();
-  for (size_t k = 0; k + 1 < target.parts.size(); ++k) {
+  const size_t depth = target.parts.size() - 1;
+  size_t kept = 0;
+  while (kept < m_chain.size() && kept < depth && m_chainNames[kept] == target.parts[kept] &&
+         m_chain[kept].StillAt(kept == 0 ? m_top : m_chain[kept - 1], target.parts[kept])) {
+    ++kept;
+  }
+  m_chain.resize(kept);
+  m_chainNames.resize(kept);
+  for (size_t k = kept; k < depth; ++k) {
     const HeldFolder& parent = k == 0 ? m_top : m_chain.back();
     HeldFolder child;
     const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
     if (outcome == FolderOutcome::Opened) {
       m_chain.push_back(std::move(child));
+      m_chainNames.push_back(target.parts[k]);
       continue;
     }
     const std::string where = ShownBelow(m_folder, target.parts, k + 1);
@@ -87,20 +149,23 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
   return FoldersOutcome::Held;
 }
 
-// The entry's bytes in bounded chunks; closes out. False when a read, write,
-// flush or close failed.
-bool ExtractWriter::Copy(const pak::Entry& entry, FILE* out) {
+// The entry's bytes in bounded chunks. False when a read or write failed.
+bool ExtractWriter::Fill(const pak::Entry& entry, NewFile& out) {
   bool ok = true;
+  const uint64_t size = static_cast<uint64_t>(entry.size);
   m_chunk.resize(kChunk);
-  for (uint64_t done = 0; ok && done < static_cast<uint64_t>(entry.size);) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, static_cast<uint64_t>(entry.size) - done));
-    ok = pak::ReadEntry(m_source, m_directory, entry, done, m_chunk.data(), want) &&
-         std::fwrite(m_chunk.data(), 1, want, out) == want;
+  for (uint64_t done = 0; ok && done < size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
+    ok = pak::ReadEntry(m_reads, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
     done += want;
   }
-  ok = std::fflush(out) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
   return ok;
+}
+
+// Fill, then close out. False when a read, write or close failed.
+bool ExtractWriter::Copy(const pak::Entry& entry, NewFile& out) {
+  const bool filled = Fill(entry, out);
+  return out.Close() && filled;
 }
 
 // The name is taken only when free, so no file this run wrote is ever
@@ -136,9 +201,7 @@ EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder&
       return EntryOutcome::Extracted;
     case MoveOutcome::Taken:
       folder.Remove(temporary);
-      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) +
-                                                    " was taken during extraction (by a file of this run under "
-                                                    "another spelling, or by another program); it is left as it is"));
+      Complain(m_console, ExtractRefusal(entry, ShowPath(target.path) + kTakenDuringExtraction));
       return EntryOutcome::Refused;
     case MoveOutcome::Failed:
       break;

@@ -22,11 +22,27 @@ enum class EntryOutcome {
   Failed,   // the system failed; said, and the run goes on with the others
 };
 
+// Entries lie one after another in a package: those smaller than a window
+// are copied out of one read of it, one system call for many files.
+class ReadAhead : public pak::ByteSource {
+ public:
+  static constexpr size_t kWindow = 256 * 1024;
+  explicit ReadAhead(pak::ByteSource& source) : m_source(source) {}
+  uint64_t Size() const override { return m_source.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
+
+ private:
+  pak::ByteSource& m_source;
+  std::vector<uint8_t> m_window;
+  uint64_t m_start = 0;
+  size_t m_length = 0;
+};
+
 class ExtractWriter {
  public:
   ExtractWriter(const std::filesystem::path& folder, const std::u16string& folderText, size_t longestName,
                 pak::ByteSource& source, const pak::Directory& directory, Console& console)
-      : m_folder(folder), m_folderText(folderText), m_longestName(longestName), m_source(source),
+      : m_folder(folder), m_folderText(folderText), m_longestName(longestName), m_reads(source),
         m_directory(directory), m_console(console) {}
 
   EntryOutcome Write(const ExtractTarget& target);
@@ -38,18 +54,23 @@ class ExtractWriter {
 
   FoldersOutcome OpenFolders(const ExtractTarget& target);
   EntryOutcome WriteHeld(const ExtractTarget& target);
-  bool Copy(const pak::Entry& entry, FILE* out);
+  bool WriteUnnamed(const ExtractTarget& target, const HeldFolder& folder, EntryOutcome& outcome);
+  bool Fill(const pak::Entry& entry, NewFile& out);
+  bool Copy(const pak::Entry& entry, NewFile& out);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
 
   const std::filesystem::path m_folder;
   const std::u16string m_folderText;
   const size_t m_longestName;
-  pak::ByteSource& m_source;
+  ReadAhead m_reads;  // the package
   const pak::Directory& m_directory;
   Console& m_console;
   HeldFolder m_top;
-  std::vector<HeldFolder> m_chain;  // the folders of the entry being written
+  // The folders of the entry being written, kept for the next while it shares them.
+  std::vector<HeldFolder> m_chain;
+  std::vector<std::u16string> m_chainNames;
   std::vector<uint8_t> m_chunk;
+  bool m_unnamed = true;  // small files are made without a name while the system allows
 };
 
 }  // namespace tarnwick

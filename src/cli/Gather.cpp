@@ -97,7 +97,10 @@ class Walker {
       Fail(kExitBadInput, std::to_string(m_out.files.size()) + " files found; a package holds at most " +
                               std::to_string(kMaxPackEntries));
     }
-    if (m_out.code != kExitOk) m_out.files.clear();
+    if (m_out.code != kExitOk) {
+      m_out.files.clear();
+      m_out.folders.clear();
+    }
   }
 
  private:
@@ -198,6 +201,7 @@ class Walker {
       items.push_back({std::move(name), decodable, *it});
     }
     if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
+    m_out.folders.push_back(folderText);
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 
     m_ancestors.push_back(key);

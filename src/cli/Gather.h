@@ -34,6 +34,9 @@ struct GatherResult {
   std::string error;         // the first problem, when code is not kExitOk
   std::u16string rootPath;  // the root made absolute
   std::vector<GatheredFile> files;
+  // Every folder whose names were read, in the order walked: what a build
+  // must watch to see a file come or go.
+  std::vector<std::u16string> folders;
 };
 
 constexpr size_t kMaxPackEntries = 9999;

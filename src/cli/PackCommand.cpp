@@ -9,8 +9,10 @@
 
 #include "cli/CaseFold.h"
 #include "cli/Commands.h"
+#include "cli/Depfile.h"
 #include "cli/ExtractName.h"
 #include "cli/Gather.h"
+#include "cli/IfChanged.h"
 #include "cli/JsonText.h"
 #include "cli/PathText.h"
 #include "cli/Password.h"
@@ -187,6 +189,7 @@ struct PackInput {
   std::filesystem::path destinationPath;
   std::u16string destination;
   bool toStandardOutput = false;  // -o - or a name of the process's own stdout
+  std::string depfileText;        // for --depfile, made before anything is packed
 };
 
 enum class OutputName { File, StandardOutput, OtherStream };
@@ -281,6 +284,11 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     return kExitBadInput;
   }
   if (outputName == OutputName::StandardOutput) {
+    if (args.ifChanged || !args.depfile.empty()) {
+      Complain(console, std::string(args.ifChanged ? "--if-changed" : "--depfile") +
+                            " needs a package file to compare or name, not standard output");
+      return kExitBadInput;
+    }
     input.toStandardOutput = true;
 #ifndef _WIN32
     // What stdout leads to, so that a source that is that file is refused.
@@ -315,6 +323,32 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     Complain(console, "the folder of the destination " + ShowPath(input.destinationPath) + " does not exist");
     return kExitBadInput;
   }
+  if (!args.depfile.empty()) {
+    // Every input a build must watch: a folder walked shows a file come or go.
+    std::vector<std::u16string> inputs;
+    for (const GatheredFile& file : input.gathered.files) inputs.push_back(file.fullPath);
+    inputs.insert(inputs.end(), input.gathered.folders.begin(), input.gathered.folders.end());
+    for (const std::u16string& listFile : args.listFiles) {
+      std::u16string absolute;
+      FromFsPath(AbsoluteLexical(ToFsPath(listFile)), absolute);
+      inputs.push_back(absolute);
+    }
+    std::string refusal;
+    if (!DepfileText(args.output, inputs, input.depfileText, refusal)) {
+      Complain(console, "--depfile: " + refusal);
+      return kExitBadInput;
+    }
+  }
+  return kExitOk;
+}
+
+ExitCode WriteDepfileOf(const CliArgs& args, const PackInput& input, Console& console) {
+  if (args.depfile.empty()) return kExitOk;
+  std::string reason;
+  if (!WriteDepfile(args.depfile, input.depfileText, reason)) {
+    Complain(console, "cannot write the dependency file " + Quoted(args.depfile) + Because(reason));
+    return kExitIoFailure;
+  }
   return kExitOk;
 }
 
@@ -337,7 +371,8 @@ ExitCode ReportDryRun(const PackInput& input, Console& console) {
   return problems.empty() ? kExitOk : kExitBadInput;
 }
 
-ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
+ExitCode Pack(const PackInput& input, const CliArgs& args, Console& console) {
+  const bool passwordStdin = args.passwordStdin;
   const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, false);
   for (const std::string& problem : problems) console.Err("tarnwick-cli: warning: " + problem + "\n");
 
@@ -368,6 +403,17 @@ ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
                       "unscrambled\n"
                     : "tarnwick-cli: warning: this password's key ends in a 0 byte, so the data is stored "
                       "unscrambled\n");
+  }
+  if (args.ifChanged) {
+    bool same = false;
+    const PackOutcome compared = CompareWithPackage(table, input.destination, same);
+    // A source that cannot be read fails here as the pack would.
+    if (const ExitCode code = ReportOutcome(compared, input.destination, console)) return code;
+    if (same) {
+      console.Out("up to date: " + ShowDestination(input) + " already holds these " +
+                  std::to_string(table.m_entryCount) + " files; left untouched\n");
+      return WriteDepfileOf(args, input, console);
+    }
   }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
@@ -400,7 +446,7 @@ ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
   } else {
     console.Out(packed);
   }
-  return kExitOk;
+  return WriteDepfileOf(args, input, console);
 }
 
 }  // namespace
@@ -408,7 +454,7 @@ ExitCode Pack(const PackInput& input, bool passwordStdin, Console& console) {
 ExitCode RunPack(const CliArgs& args, Console& console) {
   PackInput input;
   if (const ExitCode code = PreparePack(args, console, input)) return code;
-  return args.dryRun ? ReportDryRun(input, console) : Pack(input, args.passwordStdin, console);
+  return args.dryRun ? ReportDryRun(input, console) : Pack(input, args, console);
 }
 
 }  // namespace tarnwick

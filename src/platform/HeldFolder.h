@@ -32,6 +32,32 @@ enum class FolderOutcome {
 
 enum class MoveOutcome { Moved, Taken, Failed };
 
+// A file made in a held folder, written straight to the system with no
+// stream of the C library between: an extracted file is written in a call or
+// two, and a stream would add a buffer, a look at the file and a split write.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile() { Close(); }
+  NewFile(NewFile&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  bool IsOpen() const { return m_handle != -1; }
+  // All of data, or false with the system's reason in LastFileError().
+  bool Write(const uint8_t* data, size_t size);
+  // False when the system reports a failure on closing.
+  bool Close();
+  // Hands the file to a stream opened for writing in binary mode; null on
+  // failure, and the file is closed either way.
+  FILE* ToStream();
+
+ private:
+  friend class HeldFolder;
+  intptr_t m_handle = -1;  // a descriptor, or a HANDLE on Windows
+};
+
 class HeldFolder {
  public:
   HeldFolder() = default;
@@ -50,11 +76,34 @@ class HeldFolder {
   // The descriptor, or the HANDLE on Windows.
   intptr_t Native() const { return m_handle; }
 
+  // Whether this folder, opened by OpenChild as name of parent, is still what
+  // stands there: then it may serve the next file without being opened again.
+  // A folder moved away, or a link put in its place, says false.
+  bool StillAt(const HeldFolder& parent, const std::u16string& name) const;
+  // Whether a folder may stay held from one file to the next. Not on
+  // Windows, where holding one keeps every other program from renaming it.
+  static constexpr bool kKeptBetweenFiles =
+#ifdef _WIN32
+      false;
+#else
+      true;
+#endif
+
   // What stands at name, without following a link.
   Child Look(const std::u16string& name) const;
   // A new file at name opened for writing in binary mode; null when anything
   // stands there (a link included) or the file cannot be made.
   FILE* CreateNew(const std::u16string& name) const;
+  // The same, written without a stream; not open on failure.
+  NewFile CreateNewFile(const std::u16string& name) const;
+  // A file in this folder with no name yet, which Name gives it once whole;
+  // until then no other program sees it, and a kill leaves nothing. Not open
+  // where the system or the file system has no such files (Windows among them).
+  NewFile CreateUnnamed() const;
+  // Names an unnamed file, only while the name is free: Taken when anything
+  // stands there, under any spelling the file system takes as it; Failed
+  // when the system cannot name it (then nothing was named).
+  MoveOutcome Name(const NewFile& file, const std::u16string& name) const;
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the
   // handle (removal from an interrupt handler).
@@ -69,6 +118,7 @@ class HeldFolder {
  private:
   intptr_t m_handle = -1;  // a descriptor, or a HANDLE on Windows
   std::u16string m_path;   // the folder's full path; on Windows in its "\\?\" form
+  FileIdentity m_identity;  // where StillAt needs it
   mutable std::string m_error;
 };
 

@@ -39,9 +39,6 @@ class InterruptsHeld {
   ~InterruptsHeld();
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  alignas(16) unsigned char m_saved[128];  // the signal mask to restore, where there is one
 };
 
 // Removes every registered file, as the handlers do before ending; a file

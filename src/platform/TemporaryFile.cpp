@@ -1,5 +1,7 @@
 #include "platform/TemporaryFile.h"
 
+#include <atomic>
+#include <cstdint>
 #include <random>
 
 #include "platform/Files.h"
@@ -35,8 +37,19 @@ FILE* TryTemporary(const std::u16string& name, std::u16string& temporaryPath, bo
 
 std::u16string RandomTemporarySuffix() {
   static const char16_t kDigits[] = u"0123456789abcdef";
-  std::random_device device;
-  uint32_t value = device();
+  // Seeded once: making a random_device asks the processor what it offers,
+  // which in a virtual machine costs more than writing a small file. A taken
+  // name is tried again anyway, so the suffixes need only differ; a counter
+  // mixed by splitmix64 keeps them apart across threads without a lock.
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return (uint64_t{device()} << 32) ^ device();
+  }();
+  static std::atomic<uint64_t> drawn{0};
+  uint64_t mixed = seed + (drawn.fetch_add(1) + 1) * uint64_t{0x9E3779B97F4A7C15};
+  mixed = (mixed ^ (mixed >> 30)) * uint64_t{0xBF58476D1CE4E5B9};
+  mixed = (mixed ^ (mixed >> 27)) * uint64_t{0x94D049BB133111EB};
+  uint32_t value = static_cast<uint32_t>((mixed ^ (mixed >> 31)) >> 32);
   std::u16string suffix(8, u'0');
   for (char16_t& digit : suffix) {
     digit = kDigits[value & 0xF];
@@ -65,8 +78,8 @@ FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function
   return nullptr;
 }
 
-FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
-                        const std::function<std::u16string()>& suffixes, std::u16string& temporaryName) {
+NewFile CreateTemporaryFileIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
+                              const std::function<std::u16string()>& suffixes, std::u16string& temporaryName) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     const std::u16string suffix = suffixes();
     std::u16string candidate = finalName + u"." + suffix + u".tmp";
@@ -74,15 +87,28 @@ FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalNam
     // which is never fewer than the units.
     if (Utf16ToUtf8(candidate).size() > longestName) candidate = u"~" + suffix + u".tmp";
     InterruptsHeld held;
-    if (FILE* stream = folder.CreateNew(candidate)) {
+    NewFile file = folder.CreateNewFile(candidate);
+    if (file.IsOpen()) {
       temporaryName = candidate;
       RemoveOnInterrupt(folder, candidate);
-      return stream;
+      return file;
     }
     // Not a name already in use: the folder takes no new file.
-    if (folder.Look(candidate).kind == ChildKind::Missing) return nullptr;
+    if (folder.Look(candidate).kind == ChildKind::Missing) return NewFile();
   }
-  return nullptr;
+  return NewFile();
+}
+
+FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
+                        const std::function<std::u16string()>& suffixes, std::u16string& temporaryName) {
+  NewFile file = CreateTemporaryFileIn(folder, finalName, longestName, suffixes, temporaryName);
+  if (!file.IsOpen()) return nullptr;
+  FILE* stream = file.ToStream();
+  if (!stream) {
+    folder.Remove(temporaryName);
+    ForgetOnInterrupt(folder, temporaryName);
+  }
+  return stream;
 }
 
 }  // namespace tarnwick

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-namespace tarnwick {
+#include "platform/HeldFolder.h"
 
-class HeldFolder;
+namespace tarnwick {
 
 // The part of a temporary name that tells it from others: 8 random hex digits.
 std::u16string RandomTemporarySuffix();
@@ -33,5 +33,8 @@ FILE* CreateTemporaryBeside(const std::u16string& finalPath, const std::function
 // name in the folder.
 FILE* CreateTemporaryIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
                         const std::function<std::u16string()>& suffixes, std::u16string& temporaryName);
+// The same, written without a stream; not open on failure.
+NewFile CreateTemporaryFileIn(const HeldFolder& folder, const std::u16string& finalName, size_t longestName,
+                              const std::function<std::u16string()>& suffixes, std::u16string& temporaryName);
 
 }  // namespace tarnwick

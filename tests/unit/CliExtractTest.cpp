@@ -3,7 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
@@ -293,6 +300,80 @@ TEST_F(ExtractFixture, ChangesMadeDuringExtractionAreRefusedNotFollowedOrOverwri
     for (const auto& entry : fs::recursive_directory_iterator(out)) {
       EXPECT_NE(entry.path().extension(), ".tmp") << c.what << ": no temporary file is left";
     }
+  }
+}
+#endif
+
+// Small entries are copied out of one read of the package, larger ones
+// straight through, and consecutive entries share their held folders: every
+// size around those bounds, in folders left and come back to, arrives whole.
+TEST_F(ExtractFixture, EntriesAroundTheReadWindowArriveWholeInTheirFolders) {
+  constexpr size_t kWindow = 256 * 1024;
+  const size_t sizes[] = {0, 1, kWindow - 1, kWindow, kWindow + 1, 3, 2 * kWindow + 7, 5, kWindow / 2, kWindow / 2};
+  const char* const folders[] = {"a", "a", "b", "a", "a\\deep", "a", "b", "", "b", "b"};
+  std::vector<test::BuiltRecord> records;
+  uint32_t state = 12345;
+  for (size_t k = 0; k < std::size(sizes); ++k) {
+    std::string data(sizes[k], '\0');
+    for (char& c : data) {
+      state = state * 1103515245 + 12345;
+      c = static_cast<char>(state >> 16);
+    }
+    const std::string folder = folders[k];
+    const std::string name = (folder.empty() ? "" : folder + "\\") + "f" + std::to_string(k);
+    records.push_back({std::u16string(name.begin(), name.end()), data});
+  }
+#ifndef _WIN32
+  // Too long for "." + 8 digits + ".tmp" after it: a larger file's temporary name is the short one.
+  records.push_back({std::u16string(250, u'n'), std::string(kWindow + 9, 'n')});
+#endif
+  WritePackage(records);
+  ASSERT_EQ(Extract(), 0) << console.err;
+  size_t files = 0;
+  for (const test::BuiltRecord& record : records) {
+    std::u16string name = record.name;
+    for (char16_t& c : name) {
+      if (c == u'\\') c = u'/';
+    }
+    EXPECT_EQ(Content(out / test::ToPath(name)), record.data) << std::string(name.begin(), name.end());
+    ++files;
+  }
+  size_t found = 0;
+  for (const fs::path& path : Tree(out)) found += fs::is_regular_file(path) ? 1 : 0;
+  EXPECT_EQ(found, files) << "no temporary file is left";
+}
+
+// A folder moved away between two entries, with a new folder made at its
+// name, takes the later entries: a folder held for the entry before serves
+// the next only while it still stands at its name.
+TEST_F(ExtractFixture, AFolderReplacedDuringExtractionTakesTheLaterEntries) {
+  WritePackage({{u"sub\\a.txt", "a"}, {u"sub\\b.txt", "b"}, {u"sub\\c.txt", "c"}});
+  test::BeforeWriteHook hook([&](const std::u16string& name) {
+    if (name != u"sub\\b.txt") return;
+    fs::rename(out / "sub", out / "moved");
+    fs::create_directory(out / "sub");
+  });
+  ASSERT_EQ(Extract(), 0) << console.err;
+  EXPECT_EQ(Content(out / "moved" / "a.txt"), "a");
+  EXPECT_EQ(Content(out / "sub" / "b.txt"), "b");
+  EXPECT_EQ(Content(out / "sub" / "c.txt"), "c");
+  EXPECT_FALSE(fs::exists(out / "moved" / "b.txt"));
+  EXPECT_FALSE(fs::exists(out / "sub" / "a.txt"));
+}
+
+#ifndef _WIN32
+// Small files get their name only once whole, larger ones through a named
+// temporary file: both end with the mode a new file gets (0666 less the umask).
+TEST_F(ExtractFixture, SmallAndLargeFilesGetTheModeOfANewFile) {
+  WritePackage({{u"small.txt", "small"}, {u"large.bin", std::string(600 * 1024, 'x')}});
+  const mode_t mask = umask(027);
+  const int code = Extract();
+  umask(mask);
+  ASSERT_EQ(code, 0) << console.err;
+  for (const char* name : {"small.txt", "large.bin"}) {
+    struct stat st;
+    ASSERT_EQ(stat((out / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
   }
 }
 #endif

@@ -28,11 +28,12 @@ TEST(CliHelp, EachCommandPrintsItsOwnUsageAndOptions) {
     std::vector<const char*> options;
   } cases[] = {
       {u"pack", {u"--help"}, "usage: tarnwick-cli pack ROOT -o OUT.pak",
-       {"--output", "--exclude", "--dry-run", "--password-stdin", "@LISTFILE"}},
+       {"--output", "--exclude", "--dry-run", "--password-stdin", "@LISTFILE", "--if-changed", "--depfile"}},
       {u"pack", {u"game", u"-o", u"x.pak", u"-h"}, "usage: tarnwick-cli pack ROOT", {"--exclude"}},
       {u"list", {u"-h"}, "usage: tarnwick-cli list PAK", {"--json"}},
       {u"verify", {u"--help"}, "usage: tarnwick-cli verify PAK", {}},
       {u"extract", {u"a.pak", u"--help"}, "usage: tarnwick-cli extract PAK -C DIR", {"--directory", "--force"}},
+      {u"diff", {u"a.pak", u"--help"}, "usage: tarnwick-cli diff OLD NEW", {"--exclude", "--json", "exit codes"}},
   };
   for (const auto& c : cases) {
     std::vector<std::u16string> args{c.command};

@@ -41,6 +41,7 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
     Close();
     m_handle = other.m_handle;
     m_path = std::move(other.m_path);
+    m_identity = other.m_identity;
     other.m_handle = -1;
   }
   return *this;
@@ -90,8 +91,15 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   }
   const int fd = openat(Descriptor(m_handle), native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      m_error = std::strerror(errno);
+      close(fd);
+      return FolderOutcome::Failed;
+    }
     child.m_handle = fd;
     child.m_path = PathOf(name);
+    child.m_identity = ChildFromStat(st).identity;
     return FolderOutcome::Opened;
   }
   const int error = errno;
@@ -101,6 +109,12 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
     return Look(name).kind == ChildKind::Link ? FolderOutcome::Link : FolderOutcome::NotFolder;
   }
   return FolderOutcome::Failed;
+}
+
+bool HeldFolder::StillAt(const HeldFolder& parent, const std::u16string& name) const {
+  if (!IsOpen() || !parent.IsOpen() || !m_identity.known) return false;
+  const Child now = parent.Look(name);
+  return now.kind == ChildKind::Folder && now.identity == m_identity;
 }
 
 Child HeldFolder::Look(const std::u16string& name) const {
@@ -114,16 +128,86 @@ Child HeldFolder::Look(const std::u16string& name) const {
   return child;
 }
 
-FILE* HeldFolder::CreateNew(const std::u16string& name) const {
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = other.m_handle;
+    other.m_handle = -1;
+  }
+  return *this;
+}
+
+bool NewFile::Write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(Descriptor(m_handle), data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool NewFile::Close() {
+  if (m_handle == -1) return true;
+  const int fd = Descriptor(m_handle);
+  m_handle = -1;
+  return close(fd) == 0;
+}
+
+FILE* NewFile::ToStream() {
+  if (m_handle == -1) return nullptr;
+  FILE* stream = fdopen(Descriptor(m_handle), "wb");
+  if (!stream) return nullptr;  // Close, from the destructor, still owns it
+  m_handle = -1;
+  return stream;
+}
+
+NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
+  NewFile file;
   const int fd = openat(Descriptor(m_handle), Utf16ToUtf8(name).c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     m_error = std::strerror(errno);
-    return nullptr;
+    return file;
   }
-  FILE* stream = fdopen(fd, "wb");
-  if (!stream) close(fd);
-  return stream;
+  file.m_handle = fd;
+  return file;
+}
+
+FILE* HeldFolder::CreateNew(const std::u16string& name) const { return CreateNewFile(name).ToStream(); }
+
+NewFile HeldFolder::CreateUnnamed() const {
+  NewFile file;
+#ifdef O_TMPFILE
+  // Without O_EXCL, so that it may be given a name.
+  const int fd = openat(Descriptor(m_handle), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    return file;
+  }
+  file.m_handle = fd;
+#endif
+  return file;
+}
+
+MoveOutcome HeldFolder::Name(const NewFile& file, const std::u16string& name) const {
+  const std::string target = Utf16ToUtf8(name);
+  const int fd = Descriptor(file.m_handle);
+  if (linkat(fd, "", Descriptor(m_handle), target.c_str(), AT_EMPTY_PATH) == 0) return MoveOutcome::Moved;
+  // Linking by descriptor may take a privilege; the descriptor's name in
+  // /proc does not.
+  if (errno == ENOENT || errno == EPERM) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, Descriptor(m_handle), target.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveOutcome::Moved;
+  }
+  const int error = errno;
+  m_error = std::strerror(error);
+  return error == EEXIST ? MoveOutcome::Taken : MoveOutcome::Failed;
 }
 
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return m_path + u"/" + name; }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,9 +27,26 @@ struct Place {
 
 Place g_places[kPlaces];
 
-extern "C" void OnInterrupt(int signal) {
+// An interruption while a step is held is noted and acted on when the step
+// ends: a counter costs no system call, where masking the signals cost two
+// per step and four per extracted file.
+std::atomic<int> g_holding{0};
+std::atomic<int> g_pending{0};
+
+static_assert(std::atomic<int>::is_always_lock_free, "usable from a signal handler");
+
+[[noreturn]] void EndInterrupted(int signal) {
   RemoveRegisteredFiles();
   _exit(128 + signal);
+}
+
+extern "C" void OnInterrupt(int signal) {
+  if (g_holding.load() > 0) {
+    int none = 0;
+    g_pending.compare_exchange_strong(none, signal);
+    return;
+  }
+  EndInterrupted(signal);
 }
 
 }  // namespace
@@ -86,16 +102,14 @@ void ForgetOnInterrupt(const HeldFolder& folder, const std::u16string& name) {
   Forget(static_cast<int>(folder.Native()), Utf16ToUtf8(name));
 }
 
-static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 16, "the saved mask fits");
+InterruptsHeld::InterruptsHeld() { g_holding.fetch_add(1); }
 
-InterruptsHeld::InterruptsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
-  pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(m_saved));
+// Once the last hold ends, a signal that arrived meanwhile ends the process
+// as it would have; one arriving after the count reached zero ends it at once.
+InterruptsHeld::~InterruptsHeld() {
+  if (g_holding.fetch_sub(1) != 1) return;
+  if (const int signal = g_pending.load()) EndInterrupted(signal);
 }
-
-InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(m_saved), nullptr); }
 
 void RemoveRegisteredFiles() {
   for (Place& place : g_places) {

@@ -48,6 +48,7 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
     Close();
     m_handle = other.m_handle;
     m_path = std::move(other.m_path);
+    m_identity = other.m_identity;
     other.m_handle = -1;
   }
   return *this;
@@ -178,17 +179,69 @@ Child HeldFolder::Look(const std::u16string& name) const {
   return child;
 }
 
-FILE* HeldFolder::CreateNew(const std::u16string& name) const {
+// Held folders are let go after each file here (kKeptBetweenFiles), so
+// none is ever asked to serve another.
+bool HeldFolder::StillAt(const HeldFolder&, const std::u16string&) const { return false; }
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = other.m_handle;
+    other.m_handle = -1;
+  }
+  return *this;
+}
+
+bool NewFile::Write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(m_handle), data, want, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool NewFile::Close() {
+  if (m_handle == -1) return true;
+  const HANDLE handle = AsHandle(m_handle);
+  m_handle = -1;
+  return CloseHandle(handle) != 0;
+}
+
+FILE* NewFile::ToStream() {
+  if (m_handle == -1) return nullptr;
+  UniqueHandle handle(AsHandle(m_handle));
+  m_handle = -1;
+  return StreamFromHandle(std::move(handle), true);
+}
+
+NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
+  NewFile file;
   UniqueHandle handle(CreateFileW(Wide(Below(m_path, name)), GENERIC_WRITE,
                                   // Delete sharing lets an interrupted command remove the file while it is open.
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.IsValid()) {
     m_error = SystemErrorText(GetLastError());
-    return nullptr;
+    return file;
   }
-  return StreamFromHandle(std::move(handle), true);
+  file.m_handle = reinterpret_cast<intptr_t>(handle.Release());
+  return file;
 }
+
+FILE* HeldFolder::CreateNew(const std::u16string& name) const { return CreateNewFile(name).ToStream(); }
+
+// Windows makes no file without a name: every file is written under its
+// temporary name and moved.
+NewFile HeldFolder::CreateUnnamed() const { return NewFile(); }
+
+MoveOutcome HeldFolder::Name(const NewFile&, const std::u16string&) const { return MoveOutcome::Failed; }
 
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return Below(m_path, name); }
 
