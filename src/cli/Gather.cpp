@@ -49,6 +49,27 @@ struct FolderKey {
   }
 };
 
+// What a listed entry is. Where the listing tells the type (Linux), each
+// question is free; on Windows the library asks the system again for each
+// one, so the status is asked once and kept.
+struct EntryKind {
+  bool directory = false;
+  bool regular = false;
+};
+
+EntryKind KindOf(const fs::directory_entry& entry, std::error_code& error) {
+#ifdef _WIN32
+  const fs::file_status status = entry.status(error);
+  return {fs::is_directory(status), fs::is_regular_file(status)};
+#else
+  EntryKind kind;
+  kind.directory = entry.is_directory(error);
+  std::error_code unknown;  // an entry of no kind known is neither
+  if (!error && !kind.directory) kind.regular = entry.is_regular_file(unknown);
+  return kind;
+#endif
+}
+
 class Walker {
  public:
   Walker(const GatherRequest& request, GatherResult& out)
@@ -188,8 +209,9 @@ class Walker {
     for (const Item& item : items) {
       parts.push_back(item.name);
       std::error_code kindError;
-      if (!m_excludes.ExcludesLast(parts, item.entry.is_directory(kindError))) {
-        ok = Storable(item.entry.path(), item.name, item.decodable) && Visit(item.entry, parts);
+      const EntryKind kind = KindOf(item.entry, kindError);
+      if (!m_excludes.ExcludesLast(parts, kind.directory)) {
+        ok = Storable(item.entry.path(), item.name, item.decodable) && Visit(item.entry, kind, kindError, parts);
       }
       parts.pop_back();
       if (!ok) break;
@@ -198,11 +220,11 @@ class Walker {
     return ok;
   }
 
-  bool Visit(const fs::directory_entry& entry, std::vector<std::u16string>& parts) {
-    std::error_code error;
-    if (entry.is_directory(error)) return Walk(entry.path(), parts);
+  bool Visit(const fs::directory_entry& entry, const EntryKind& kind, const std::error_code& error,
+             std::vector<std::u16string>& parts) {
+    if (kind.directory) return Walk(entry.path(), parts);
     if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(entry.path()) + ": " + error.message());
-    if (!entry.is_regular_file(error)) {
+    if (!kind.regular) {
       return Fail(kExitBadInput, ShowPath(entry.path()) + " is not a file or a folder");
     }
     return AddFile(entry.path(), parts);

@@ -130,10 +130,14 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     problems.push_back(std::to_string(files.size()) + " files found; a package holds at most " +
                        std::to_string(kMaxPackEntries));
   }
-  const FileIdentity target = IdentityOfPath(destination);
+  FileStamp targetStamp;
+  const FileIdentity target = IdentityOfPath(destination, &targetStamp);
   int64_t layout = kHeaderSize;
   for (const GatheredFile& file : files) {
-    if (target.known && IdentityOfPath(file.fullPath) == target) {
+    // Only a file of the destination's size can be it: on Windows an
+    // identity costs more than reading a small file.
+    const bool couldBe = file.size < 0 || file.size == targetStamp.size;
+    if (target.known && couldBe && IdentityOfPath(file.fullPath) == target) {
       problems.push_back(ShowText(file.fullPath) + " is the destination package itself");
     }
     layout += kRecordFixedSize + 2 * static_cast<int64_t>(file.storedName.size() + 1) + file.size;

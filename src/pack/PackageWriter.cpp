@@ -26,16 +26,40 @@ PackOutcome FirstUnopenableBefore(const EntryTable& table, int32_t end, PackOutc
   return failure;
 }
 
-PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, int64_t& totalDataSize,
-                           PackObserver* observer) {
+// The file at the destination when the pack begins. A source can be it only
+// if it has its size: only such a source is asked for its identity, which on
+// Windows costs more than reading a small file.
+class Destination {
+ public:
+  explicit Destination(const std::u16string& path) : m_path(path), m_identity(IdentityOfPath(path, &m_stamp)) {}
+
+  bool IsSource(const std::u16string& source, int64_t size) const {
+    return m_identity.known && size == m_stamp.size && IdentityOfSource(source) == m_identity;
+  }
+  // Changed while the sources were measured, a source that was it may have
+  // had another size: then every source is asked.
+  bool Changed() const {
+    if (!m_identity.known) return false;
+    FileStamp now;
+    return !(IdentityOfPath(m_path, &now) == m_identity) || now != m_stamp;
+  }
+  bool IsAnyOf(const std::u16string& source) const { return IdentityOfSource(source) == m_identity; }
+
+ private:
+  const std::u16string& m_path;
+  FileStamp m_stamp;
+  const FileIdentity m_identity;
+};
+
+PackOutcome MeasureSources(EntryTable& table, const Destination& destination, std::vector<FileStamp>& stamps,
+                           int64_t& totalDataSize, PackObserver* observer) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
     int64_t size = -1;
-    FileIdentity identity;
-    const bool measured = MeasureFile(path, size, identity);
-    if (destination.known && identity == destination) {
+    const bool measured = MeasureFile(path, size, stamps[i]);
+    if (measured && destination.IsSource(path, size)) {
       return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::SourceIsDestination, path));
     }
     if (!measured || size < 0) {
@@ -46,6 +70,14 @@ PackOutcome MeasureSources(EntryTable& table, const FileIdentity& destination, i
     table.m_fileSizes[i] = static_cast<int32_t>(size);
     totalDataSize += size;
     if (observer) observer->OnEntryMeasured(i);
+  }
+  if (destination.Changed()) {
+    for (int32_t i = 1; i <= table.m_entryCount; ++i) {
+      if (destination.IsAnyOf(table.m_fullPaths[i])) {
+        return FirstUnopenableBefore(table, i + 1,
+                                     PackOutcome::Fail(PackResult::SourceIsDestination, table.m_fullPaths[i]));
+      }
+    }
   }
   const int64_t dataStart = kHeaderSize + kRecordFixedSize * table.m_entryCount + 2 * nameUnits;
   if (dataStart + totalDataSize >= kPackSizeLimit) {
@@ -87,7 +119,8 @@ bool WriteDirectory(ByteSink& out, const EntryTable& table) {
   return true;
 }
 
-PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* observer) {
+PackOutcome CopySources(ByteSink& out, const EntryTable& table, const std::vector<FileStamp>& stamps,
+                        PackObserver* observer) {
   const uint8_t scramble = ScrambleByte(g_packKey);
   std::vector<uint8_t> chunk(kCopyChunkSize);
   int64_t done = 0;
@@ -95,9 +128,6 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
     if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path, LastFileError());
-    // A rewrite that keeps the size shows only in the time of the last write.
-    FileStamp before;
-    if (!source.Stamp(before)) return PackOutcome::Fail(PackResult::SourceUnreadable, path, LastFileError());
     int64_t remaining = table.m_fileSizes[i];
     for (;;) {
       // Asking for one byte more than is left shows a file that grew; a
@@ -120,8 +150,10 @@ PackOutcome CopySources(ByteSink& out, const EntryTable& table, PackObserver* ob
       if (observer) observer->OnBytesCopied(done);
       if (remaining == 0 && static_cast<size_t>(got) < want) break;
     }
+    // A rewrite that keeps the size shows only in the time of the last write,
+    // compared with the measuring's: any change since then shows.
     FileStamp after;
-    if (!source.Stamp(after) || after != before) return PackOutcome::Fail(PackResult::SourceChanged, path);
+    if (!source.Stamp(after) || after != stamps[i]) return PackOutcome::Fail(PackResult::SourceChanged, path);
     source.Close();
     if (observer) observer->OnEntryCopied(i, done);
   }
@@ -139,16 +171,17 @@ int64_t GetFileLength(FILE* stream) {
 
 PackOutcome WritePackage(ByteSink& destination, EntryTable& table, const std::u16string& destinationPath,
                          PackObserver* observer) {
-  const FileIdentity destinationIdentity = IdentityOfPath(destinationPath);
+  const Destination destinationFile(destinationPath);
+  std::vector<FileStamp> stamps(static_cast<size_t>(table.m_entryCount) + 1);
   int64_t totalDataSize = 0;
-  PackOutcome measured = MeasureSources(table, destinationIdentity, totalDataSize, observer);
+  PackOutcome measured = MeasureSources(table, destinationFile, stamps, totalDataSize, observer);
   if (!measured.Succeeded()) return measured;
   if (observer) observer->OnMeasured(table, totalDataSize);
 
   if (!WriteHeader(destination, table, totalDataSize) || !WriteDirectory(destination, table)) {
     return PackOutcome::Fail(PackResult::WriteFailed);
   }
-  PackOutcome copied = CopySources(destination, table, observer);
+  PackOutcome copied = CopySources(destination, table, stamps, observer);
   if (!copied.Succeeded()) return copied;
   if (!destination.Flush()) return PackOutcome::Fail(PackResult::WriteFailed);
   return {};

@@ -1,10 +1,11 @@
 #pragma once
 // Turns the entry table into a package on a sink. Two passes: the first
-// measures every source and takes the one size used everywhere after (header
-// total, record, offsets, bytes copied); the second opens each source
-// read-only, copies its bytes in bounded chunks and checks that it still has
-// exactly that size and was not written to meanwhile. A failure names the first source that cannot be opened,
-// as a first pass that opened every source would.
+// measures every source (from its name where the system allows) and takes the
+// one size used everywhere after (header total, record, offsets, bytes
+// copied); the second opens each source read-only, copies its bytes in
+// bounded chunks and checks that it still has exactly that size and was not
+// written to since it was measured. A failure names the first source that
+// cannot be opened, as a first pass that opened every source would.
 #include <cstdint>
 #include <cstdio>
 #include <string>

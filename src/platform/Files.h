@@ -28,19 +28,25 @@ struct FileIdentity {
     return known && other.known && volume == other.volume && index == other.index;
   }
 };
-FileIdentity IdentityOfPath(const std::u16string& path);
-FileIdentity IdentityOfStream(FILE* stream);
-// A file descriptor elsewhere, a HANDLE on Windows.
-FileIdentity IdentityOfNativeHandle(intptr_t handle);
-
-// What shows that a file was rewritten while it was read, even with its size
-// kept: the size and the time of the last write.
+// What shows that a file was rewritten, even with its size kept: the size
+// and the time of the last write.
 struct FileStamp {
   int64_t size = -1;
   int64_t lastWrite = 0;
   bool operator==(const FileStamp& other) const { return size == other.size && lastWrite == other.lastWrite; }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
+
+// The name resolved as the system resolves a typed one. With stamp, also the
+// file's size and last write, read in the same call. On Windows asking for an
+// identity also asks the volume: far dearer than an open, so ask only where
+// the answer can decide something.
+FileIdentity IdentityOfPath(const std::u16string& path, FileStamp* stamp = nullptr);
+// A listed source's identity, its name taken literally as the copy takes it.
+FileIdentity IdentityOfSource(const std::u16string& path);
+FileIdentity IdentityOfStream(FILE* stream);
+// A file descriptor elsewhere, a HANDLE on Windows.
+FileIdentity IdentityOfNativeHandle(intptr_t handle);
 
 // A file opened read-only and read in the caller's own chunks, with no buffer
 // of its own: the writer's copy needs no second one. On Windows the file is
@@ -59,9 +65,9 @@ class ReadOnlyFile {
   // cannot; elsewhere Measure refuses one.
   bool Open(const std::u16string& path);
   void Close();
-  // Size and, where the system tells it, identity. False for a directory or
-  // when the size cannot be known.
-  bool Measure(int64_t& size, FileIdentity& identity) const;
+  // The bytes a copy will read (for what is not a regular file, up to its
+  // end) and the stamp. False for a directory or when it cannot be known.
+  bool Measure(int64_t& size, FileStamp& stamp) const;
   // Bytes read, 0 at the end, -1 on failure.
   int64_t Read(uint8_t* buffer, size_t size);
   // Asks the open file, not its volume: cheap enough for every source.
@@ -71,11 +77,12 @@ class ReadOnlyFile {
   intptr_t m_handle = -1;  // a file descriptor, or a HANDLE on Windows
 };
 
-// Size and identity of the file at path, as ReadOnlyFile::Measure gives
-// them. Where the system can tell them from the path alone the file is not
-// opened: with thousands of small sources that open is a large part of packing.
-// False when the file is a directory or cannot be measured.
-bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity);
+// Size and stamp of the listed file at path, as ReadOnlyFile::Measure gives
+// them and its Stamp would give them. Where the system can tell them from
+// the path alone the file is not opened: with thousands of small sources
+// that open is a large part of packing. False when the file is a directory
+// or cannot be measured.
+bool MeasureFile(const std::u16string& path, int64_t& size, FileStamp& stamp);
 
 // True for an existing file and for an existing directory.
 bool PathExists(const std::u16string& path);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "pack/PackFormat.h"
@@ -283,6 +284,48 @@ TEST_F(WriterFixture, TheDestinationItselfIsRefusedHoweverSpelled) {
   EXPECT_EQ(outcome.result, PackResult::SourceIsDestination);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + old + u"是目标包文件，无法打包");
   EXPECT_TRUE(sink.bytes.empty());
+}
+
+// Calls act once, when entry `slot` has been measured.
+class ActAfterMeasuring : public PackObserver {
+ public:
+  ActAfterMeasuring(int32_t slot, std::function<void()> act) : m_slot(slot), m_act(std::move(act)) {}
+  void OnEntryMeasured(int32_t slot) override {
+    if (slot == m_slot) m_act();
+  }
+
+ private:
+  int32_t m_slot;
+  std::function<void()> m_act;
+};
+
+// Only a source of the destination's size is asked whether it is the
+// destination; one that takes another size while the sources are measured
+// must still be found.
+TEST_F(WriterFixture, TheDestinationGrowingWhileSourcesAreMeasuredIsStillRefused) {
+  const std::u16string old = dir.Write(u"out.pak", "old");
+  Add(u"a", "1");
+  table.AddEntry(old);
+  ActAfterMeasuring grow(1, [&] { std::ofstream(test::ToPath(old), std::ios::binary | std::ios::app) << "er"; });
+  const PackOutcome outcome = Pack(&grow);
+  EXPECT_EQ(outcome.result, PackResult::SourceIsDestination);
+  EXPECT_EQ(outcome.path, old);
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+// Sizes and times are taken when measuring; what a source holds when it is
+// copied must still be that, though it kept its size.
+TEST_F(WriterFixture, ASourceRewrittenWithItsSizeKeptBeforeItsCopyFails) {
+  Add(u"first", "1");
+  const std::u16string later = Add(u"later", "before");
+  ActAfterMeasuring rewrite(2, [&] {
+    // A later time than the file had, on any clock granularity.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(test::ToPath(later), std::ios::binary | std::ios::trunc) << "after!";
+  });
+  const PackOutcome outcome = Pack(&rewrite);
+  EXPECT_EQ(outcome.result, PackResult::SourceChanged);
+  EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + later + u"在打包过程中发生了变化");
 }
 
 TEST_F(WriterFixture, GetFileLengthRewindsTheStream) {

@@ -50,11 +50,21 @@ static FileIdentity FromStat(const struct stat& st) {
   return id;
 }
 
-FileIdentity IdentityOfPath(const std::u16string& path) {
+static FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.lastWrite = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+FileIdentity IdentityOfPath(const std::u16string& path, FileStamp* stamp) {
   struct stat st;
   if (stat(Utf16ToUtf8(path).c_str(), &st) != 0) return {};
+  if (stamp) *stamp = StampOf(st);
   return FromStat(st);
 }
+
+FileIdentity IdentityOfSource(const std::u16string& path) { return IdentityOfPath(path); }
 
 FileIdentity IdentityOfNativeHandle(intptr_t handle) {
   struct stat st;
@@ -86,12 +96,12 @@ void ReadOnlyFile::Close() {
   m_handle = -1;
 }
 
-bool ReadOnlyFile::Measure(int64_t& size, FileIdentity& identity) const {
+bool ReadOnlyFile::Measure(int64_t& size, FileStamp& stamp) const {
   struct stat st;
   if (m_handle < 0 || fstat(static_cast<int>(m_handle), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  identity = FromStat(st);
+  stamp = StampOf(st);
   if (S_ISREG(st.st_mode)) {
-    size = static_cast<int64_t>(st.st_size);
+    size = stamp.size;
     return true;
   }
   // Anything else measures as the C library's streams would: by its end.
@@ -112,21 +122,20 @@ int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
 bool ReadOnlyFile::Stamp(FileStamp& stamp) const {
   struct stat st;
   if (m_handle < 0 || fstat(static_cast<int>(m_handle), &st) != 0) return false;
-  stamp.size = static_cast<int64_t>(st.st_size);
-  stamp.lastWrite = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp = StampOf(st);
   return true;
 }
 
-bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity) {
+bool MeasureFile(const std::u16string& path, int64_t& size, FileStamp& stamp) {
   struct stat st;
   if (stat(Utf16ToUtf8(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   if (S_ISREG(st.st_mode)) {
-    identity = FromStat(st);
-    size = static_cast<int64_t>(st.st_size);
+    stamp = StampOf(st);
+    size = stamp.size;
     return true;
   }
   ReadOnlyFile file;
-  return file.Open(path) && file.Measure(size, identity);
+  return file.Open(path) && file.Measure(size, stamp);
 }
 
 bool PathExists(const std::u16string& path) {

@@ -41,18 +41,34 @@ static FileIdentity FromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
   return id;
 }
 
-static FileIdentity FromHandle(HANDLE handle) {
+static int64_t Ticks(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+static int64_t Size(DWORD high, DWORD low) {
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+static FileIdentity FromHandle(HANDLE handle, FileStamp* stamp = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return {};
+  if (stamp) {
+    stamp->size = Size(info.nFileSizeHigh, info.nFileSizeLow);
+    stamp->lastWrite = Ticks(info.ftLastWriteTime);
+  }
   return FromInformation(info);
 }
 
-FileIdentity IdentityOfPath(const std::u16string& path) {
+static FileIdentity IdentityOfName(const std::u16string& name, FileStamp* stamp) {
   // No access rights asked: only the identity is read, and any sharing is allowed.
-  const UniqueHandle handle(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const UniqueHandle handle(CreateFileW(Wide(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return FromHandle(handle.Get());
+  return FromHandle(handle.Get(), stamp);
 }
+
+FileIdentity IdentityOfPath(const std::u16string& path, FileStamp* stamp) { return IdentityOfName(path, stamp); }
+
+FileIdentity IdentityOfSource(const std::u16string& path) { return IdentityOfName(LiteralExtendedPath(path), nullptr); }
 
 FileIdentity IdentityOfNativeHandle(intptr_t handle) { return FromHandle(reinterpret_cast<HANDLE>(handle)); }
 
@@ -81,7 +97,7 @@ bool ReadOnlyFile::Stamp(FileStamp& stamp) const {
     return false;
   }
   stamp.size = size.QuadPart;
-  stamp.lastWrite = static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  stamp.lastWrite = Ticks(written);
   return true;
 }
 
@@ -90,19 +106,10 @@ void ReadOnlyFile::Close() {
   m_handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 }
 
-bool ReadOnlyFile::Measure(int64_t& size, FileIdentity& identity) const {
-  HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    identity = FromInformation(info);
-    size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    return true;
-  }
-  identity = {};
-  LARGE_INTEGER length;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &length)) return false;
-  size = length.QuadPart;
+bool ReadOnlyFile::Measure(int64_t& size, FileStamp& stamp) const {
+  // Only a disk file opens, and a folder does not: its size is the copy's.
+  if (!Stamp(stamp)) return false;
+  size = stamp.size;
   return true;
 }
 
@@ -113,11 +120,25 @@ int64_t ReadOnlyFile::Read(uint8_t* buffer, size_t size) {
   return got;
 }
 
-bool MeasureFile(const std::u16string& path, int64_t& size, FileIdentity& identity) {
-  // The file index, which tells the destination apart however it is spelled,
-  // comes only from an open handle.
-  ReadOnlyFile file;
-  return file.Open(path) && file.Measure(size, identity);
+bool MeasureFile(const std::u16string& path, int64_t& size, FileStamp& stamp) {
+  // From the name alone: under Wine this costs a fraction of an open, and
+  // nothing asks the volume.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(LiteralExtendedPath(path)), GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // What opening it as a file says.
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link's own size and time are not its target's; the handle's are.
+    ReadOnlyFile file;
+    return file.Open(path) && file.Measure(size, stamp);
+  }
+  stamp.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+  stamp.lastWrite = Ticks(data.ftLastWriteTime);
+  size = stamp.size;
+  return true;
 }
 
 bool PathExists(const std::u16string& path) {
