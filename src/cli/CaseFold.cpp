@@ -21,6 +21,8 @@ constexpr FoldPair kFolds[] = {
 }  // namespace
 
 char32_t FoldCase(char32_t c) {
+  // Names are mostly ASCII, where the table folds only A-Z: skip the search.
+  if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + (U'a' - U'A') : c;
   const FoldPair* end = std::end(kFolds);
   const FoldPair* at = std::lower_bound(std::begin(kFolds), end, c,
                                         [](const FoldPair& pair, char32_t code) { return pair.from < code; });
