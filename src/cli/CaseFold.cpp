@@ -21,6 +21,8 @@ constexpr FoldPair kFolds[] = {
 }  // namespace
 
 char32_t FoldCase(char32_t c) {
+  // Names are mostly ASCII, where the table folds only A-Z: skip the search.
+  if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + (U'a' - U'A') : c;
   const FoldPair* end = std::end(kFolds);
   const FoldPair* at = std::lower_bound(std::begin(kFolds), end, c,
                                         [](const FoldPair& pair, char32_t code) { return pair.from < code; });
@@ -33,18 +35,18 @@ char16_t FoldCase(char16_t unit) {
 }
 
 std::u16string FoldCase(const std::u16string& text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // A pair folds to a pair, so the length never changes: write in place.
+  std::u16string out(text.size(), u'\0');
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       const char32_t code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       const char32_t folded = FoldCase(code) - 0x10000;
-      out += static_cast<char16_t>(0xD800 + (folded >> 10));
-      out += static_cast<char16_t>(0xDC00 + (folded & 0x3FF));
+      out[i] = static_cast<char16_t>(0xD800 + (folded >> 10));
+      out[i + 1] = static_cast<char16_t>(0xDC00 + (folded & 0x3FF));
       ++i;
     } else {
-      out += FoldCase(c);
+      out[i] = FoldCase(c);
     }
   }
   return out;

@@ -1,5 +1,7 @@
 #include "cli/ExtractName.h"
 
+#include <string_view>
+
 namespace tarnwick {
 
 namespace {
@@ -8,7 +10,7 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-bool EqualsAsciiUpper(const std::u16string& text, const char16_t* upper) {
+bool EqualsAsciiUpper(std::u16string_view text, const char16_t* upper) {
   size_t i = 0;
   for (; upper[i] != 0; ++i) {
     if (i >= text.size() || AsciiUpper(text[i]) != upper[i]) return false;
@@ -17,14 +19,14 @@ bool EqualsAsciiUpper(const std::u16string& text, const char16_t* upper) {
 }
 
 // Windows opens a device for these whatever the extension: "nul.txt", "COM1 .log".
-bool IsDeviceName(const std::u16string& part) {
-  std::u16string stem = part.substr(0, part.find(u'.'));
-  while (!stem.empty() && stem.back() == u' ') stem.pop_back();
+bool IsDeviceName(std::u16string_view part) {
+  std::u16string_view stem = part.substr(0, part.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$", u"CLOCK$"}) {
     if (EqualsAsciiUpper(stem, device)) return true;
   }
   if (stem.size() == 4) {
-    const std::u16string prefix = stem.substr(0, 3);
+    const std::u16string_view prefix = stem.substr(0, 3);
     const char16_t digit = stem[3];
     const bool numbered = (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
                           digit == u'\u00B3';
@@ -50,20 +52,20 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // A base of at most 8 units ending in '~' and digits, and an extension of at
 // most 3: the shape of every short name Windows makes.
-bool LooksLikeShortName(const std::u16string& part) {
+bool LooksLikeShortName(std::u16string_view part) {
   const size_t dot = part.find(u'.');
-  const std::u16string base = part.substr(0, dot);
+  const std::u16string_view base = part.substr(0, dot);
   if (base.size() > 8) return false;
   if (dot != std::u16string::npos) {
-    const std::u16string extension = part.substr(dot + 1);
-    if (extension.size() > 3 || extension.find(u'.') != std::u16string::npos) return false;
+    const std::u16string_view extension = part.substr(dot + 1);
+    if (extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
   }
   size_t digits = 0;
   while (digits < base.size() && IsDigit(base[base.size() - 1 - digits])) ++digits;
   return digits > 0 && digits < base.size() && base[base.size() - 1 - digits] == u'~';
 }
 
-std::string CheckPart(const std::u16string& part, const ExtractNameRules& rules) {
+std::string CheckPart(std::u16string_view part, const ExtractNameRules& rules) {
   if (part.empty()) return "it has an empty path part (a doubled or trailing separator)";
   if (part == u"." || part == u"..") return "it has a '.' or '..' path part";
   for (char16_t c : part) {
@@ -114,13 +116,14 @@ ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules&
   for (;;) {
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    std::u16string part = name.substr(start, end - start);
+    // Copy a part only once it passes: checks run on a view of the name.
+    const std::u16string_view part = std::u16string_view(name).substr(start, end - start);
     result.refusal = CheckPart(part, rules);
     if (!result.refusal.empty()) {
       result.parts.clear();
       return result;
     }
-    result.parts.push_back(std::move(part));
+    result.parts.emplace_back(part);
     if (end == name.size()) break;
     start = end + 1;
   }

@@ -107,6 +107,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
                                       bool thorough) {
   std::vector<std::string> problems;
   std::unordered_map<std::u16string, size_t> folded;
+  folded.reserve(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     const std::u16string& name = files[i].storedName;
     if (name.size() > kLongestName) {

@@ -5,7 +5,12 @@ namespace tarnwick {
 std::string Utf16ToUtf8(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Paths are mostly ASCII: copy the leading ASCII run without per-unit appends.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  out.resize(ascii);
+  for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char>(text[k]);
+  for (size_t i = ascii; i < text.size(); ++i) {
     uint32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -85,8 +90,11 @@ template <typename Invalid>
 bool Decode(const std::string& text, std::u16string& out, Invalid invalid) {
   out.clear();
   out.reserve(text.size());
-  bool wellFormed = true;
   size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  out.resize(i);
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(static_cast<unsigned char>(text[k]));
+  bool wellFormed = true;
   while (i < text.size()) {
     uint32_t cp = 0;
     const size_t length = DecodeOne(text, i, cp);

@@ -60,6 +60,13 @@ TEST(CaseFold, WhereWindowsAndUnicodeFoldingDiffer) {
   }
 }
 
+TEST(CaseFold, FoldsEachUnitOrPairInPlace) {
+  EXPECT_EQ(FoldCase(std::u16string(u"Dir/\U00010400.BIN")), u"dir/\U00010428.bin");  // Deseret pair
+  // Lone surrogates stay as they are.
+  EXPECT_EQ(FoldCase(std::u16string{u'A', 0xD800, u'B', 0xDC00}), (std::u16string{u'a', 0xD800, u'b', 0xDC00}));
+  EXPECT_EQ(FoldCase(std::u16string(u"@[`{\u00C0")), u"@[`{\u00E0");  // around A-Z and Z-a
+}
+
 TEST(CaseFold, ComparisonIsAnOrder) {
   EXPECT_LT(CompareIgnoringCase(u"a", u"B"), 0);
   EXPECT_GT(CompareIgnoringCase(u"B", u"a"), 0);

@@ -58,6 +58,8 @@ TEST(Utf8Decoding, IllFormedSequencesAreRefusedKeptOrReplacedNeverReinterpreted)
       {"\xE8\xB5\x84\xE6\xBA\x90", u"资源"},
       {"\xF0\x90\x80\x80", u"\U00010000"},
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"dir/\xE8\xB5\x84.bin", u"dir/资.bin"},  // an ASCII run, then more
+      {"a\xF0\x90\x80\x80z\xC2\x80", u"a\U00010000z\x0080"},
   };
   for (const auto& c : wellFormed) {
     std::u16string strict;
