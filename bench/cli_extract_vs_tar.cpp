@@ -14,12 +14,9 @@ int main() {
   return 0;
 }
 #else
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,30 +25,19 @@ int main() {
 #include <string>
 #include <vector>
 
+#include "support/RunTool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs args in folder with stdin from inputFile; returns the wall seconds,
-// or a negative number when the tool failed.
+using bench::LoadAverage;
+using bench::Median;
+
+// The wall seconds of a run, or a negative number when the tool failed.
 double Run(const std::vector<std::string>& args, const fs::path& folder, const std::string& inputFile = "") {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int in = open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  const bench::ToolRun run = bench::RunTool(args, folder, inputFile);
+  return run.status == 0 ? run.seconds : -1;
 }
 
 double Checked(double seconds, const std::string& what) {
@@ -99,19 +85,6 @@ Set MakeLargeSet(const fs::path& work, std::mt19937_64& random) {
     set.bytes += 256ull << 20;
   }
   return set;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // One tool's times and its ratios to the baseline of the same rounds.
@@ -195,7 +168,7 @@ void Compare(const Set& set, const std::vector<std::string>& clis, const fs::pat
   fs::remove(tar);
 
   std::printf("\n%s, %.1f MiB, median of %d rounds (load %s)\n", set.name.c_str(),
-              static_cast<double>(set.bytes) / (1024.0 * 1024.0), runs, Load().c_str());
+              static_cast<double>(set.bytes) / (1024.0 * 1024.0), runs, LoadAverage().c_str());
   PrintSeries(tarX, extract, "goal at most 1.00x");
   PrintSeries(tarC, pack, "goal at most 1.00x");
 }
@@ -230,7 +203,7 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   std::mt19937_64 random(20261216);
 
-  std::printf("work folder %s, load %s\n", work.string().c_str(), Load().c_str());
+  std::printf("work folder %s, load %s\n", work.string().c_str(), LoadAverage().c_str());
   std::printf("wall times of whole processes, page cache warm, sync before every run\n");
   if (small) {
     const Set set = MakeSmallSet(work, random);

@@ -13,12 +13,9 @@ int main() {
   return 0;
 }
 #else
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,43 +24,21 @@ int main() {
 #include <string>
 #include <vector>
 
+#include "support/RunTool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Measure {
-  double seconds = 0;
-  int status = -1;
-};
+using bench::Median;
+using bench::RunTool;
+using Measure = bench::ToolRun;
 
-// Runs argv in folder with stdin from inputFile and stdout to /dev/null.
+// Runs args as RunTool does, after a sync: no dirty pages of the run before
+// are charged to this one.
 Measure Run(const std::vector<std::string>& args, const fs::path& folder, const std::string& inputFile) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // No dirty pages of the run before are charged to this one.
   sync();
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int in = open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  Measure m;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return RunTool(args, folder, inputFile);
 }
 
 void Check(const Measure& m, const char* what, int expected = 0) {
