@@ -8,6 +8,7 @@
 
 #include "cli/CaseFold.h"
 #include "cli/DiskName.h"
+#include "cli/FolderListing.h"
 #include "cli/Glob.h"
 #include "cli/PathText.h"
 #include "platform/Files.h"
@@ -48,27 +49,6 @@ struct FolderKey {
     return !canonical.empty() && canonical == other.canonical;
   }
 };
-
-// What a listed entry is. Where the listing tells the type (Linux), each
-// question is free; on Windows the library asks the system again for each
-// one, so the status is asked once and kept.
-struct EntryKind {
-  bool directory = false;
-  bool regular = false;
-};
-
-EntryKind KindOf(const fs::directory_entry& entry, std::error_code& error) {
-#ifdef _WIN32
-  const fs::file_status status = entry.status(error);
-  return {fs::is_directory(status), fs::is_regular_file(status)};
-#else
-  EntryKind kind;
-  kind.directory = entry.is_directory(error);
-  std::error_code unknown;  // an entry of no kind known is neither
-  if (!error && !kind.directory) kind.regular = entry.is_regular_file(unknown);
-  return kind;
-#endif
-}
 
 class Walker {
  public:
@@ -151,25 +131,25 @@ class Walker {
     if (!fs::exists(status)) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
     if (m_excludes.ExcludesAny(parts, fs::is_directory(status))) return true;
     for (const std::u16string& part : parts) {
-      if (!Storable(found, part, true)) return false;
+      const std::string refusal = Unstorable(part, true);
+      if (!refusal.empty()) return Fail(kExitBadInput, "the name " + ShowPath(found) + " " + refusal);
     }
     if (fs::is_directory(status)) return Walk(found, parts);
     if (!fs::is_regular_file(status)) return Fail(kExitBadInput, ShowPath(found) + " is not a file or a folder");
-    return AddFile(found, parts);
+    std::u16string fullPath;
+    FromFsPath(found, fullPath);
+    return AddFile(std::move(fullPath), parts);
   }
 
-  // Whether a name found on disk can become a part of a stored name; judged
-  // only once the exclusions have had their say.
-  bool Storable(const fs::path& path, const std::u16string& name, bool decodable) {
-    if (!decodable) {
-      return Fail(kExitBadInput, "the name " + ShowPath(path) + " is not UTF-8; rename it or exclude it");
-    }
+  // Why a name found on disk cannot become a part of a stored name, empty
+  // when it can; judged only once the exclusions have had their say.
+  static std::string Unstorable(const std::u16string& name, bool decodable) {
+    if (!decodable) return "is not UTF-8; rename it or exclude it";
     if (name.find(u'\\') != std::u16string::npos) {
-      return Fail(kExitBadInput, "the name " + ShowPath(path) +
-                                     " holds a backslash, which separates the folders of a stored name; "
-                                     "rename it or exclude it ([\\] in a pattern is the backslash itself)");
+      return "holds a backslash, which separates the folders of a stored name; "
+             "rename it or exclude it ([\\] in a pattern is the backslash itself)";
     }
-    return true;
+    return {};
   }
 
   bool Walk(const fs::path& folder, std::vector<std::u16string>& parts) {
@@ -188,31 +168,25 @@ class Walker {
       return Fail(kExitBadInput, "the folder link " + ShowPath(folder) + " leads back to a folder above it");
     }
 
-    struct Item {
-      std::u16string name;
-      bool decodable;
-      fs::directory_entry entry;
-    };
-    std::vector<Item> items;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      std::u16string name;
-      const bool decodable = FromFsPath(it->path().filename(), name);
-      items.push_back({std::move(name), decodable, *it});
+    std::vector<ListedEntry> entries;
+    if (!ListFolder(folder, entries, error)) {
+      return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
     }
-    if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
     m_out.folders.push_back(folderText);
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    std::vector<const ListedEntry*> order;
+    order.reserve(entries.size());
+    for (const ListedEntry& entry : entries) order.push_back(&entry);
+    std::sort(order.begin(), order.end(), [](const ListedEntry* a, const ListedEntry* b) { return a->name < b->name; });
+    // A file's full path is this prefix and its name, as folder / name
+    // spells it: no path object is made per file.
+    std::u16string prefix;
+    FromFsPath(folder / fs::path::string_type(), prefix);
 
     m_ancestors.push_back(key);
     bool ok = true;
-    for (const Item& item : items) {
-      parts.push_back(item.name);
-      std::error_code kindError;
-      const EntryKind kind = KindOf(item.entry, kindError);
-      if (!m_excludes.ExcludesLast(parts, kind.directory)) {
-        ok = Storable(item.entry.path(), item.name, item.decodable) && Visit(item.entry, kind, kindError, parts);
-      }
+    for (const ListedEntry* entry : order) {
+      parts.push_back(entry->name);
+      if (!m_excludes.ExcludesLast(parts, entry->directory)) ok = Visit(folder, prefix, *entry, parts);
       parts.pop_back();
       if (!ok) break;
     }
@@ -220,45 +194,52 @@ class Walker {
     return ok;
   }
 
-  bool Visit(const fs::directory_entry& entry, const EntryKind& kind, const std::error_code& error,
+  bool Visit(const fs::path& folder, const std::u16string& prefix, const ListedEntry& entry,
              std::vector<std::u16string>& parts) {
-    if (kind.directory) return Walk(entry.path(), parts);
-    if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(entry.path()) + ": " + error.message());
-    if (!kind.regular) {
-      return Fail(kExitBadInput, ShowPath(entry.path()) + " is not a file or a folder");
+    const std::string refusal = Unstorable(entry.name, entry.decodable);
+    if (!refusal.empty()) return Fail(kExitBadInput, "the name " + ShowPath(folder / entry.native) + " " + refusal);
+    if (entry.directory) return Walk(folder / entry.native, parts);
+    if (entry.kindError) {
+      return Fail(kExitIoFailure, "cannot read " + ShowPath(folder / entry.native) + ": " + entry.kindError.message());
     }
-    return AddFile(entry.path(), parts);
+    if (!entry.regular) return Fail(kExitBadInput, ShowPath(folder / entry.native) + " is not a file or a folder");
+    return AddFile(prefix + entry.name, parts);
   }
 
-  bool AddFile(const fs::path& path, const std::vector<std::u16string>& parts) {
+  bool AddFile(std::u16string fullPath, const std::vector<std::u16string>& parts) {
+    // One walk from one place reaches each path once; only several named
+    // paths (a folder and a file in it, say) can reach one twice.
+    if (m_request.paths.size() > 1 && !m_seen.insert(fullPath).second) return true;
     GatheredFile file;
-    FromFsPath(path, file.fullPath);
-    if (!m_seen.insert(file.fullPath).second) return true;
+    file.fullPath = std::move(fullPath);
     file.storedName = JoinWithBackslashes(parts);
     // No name verify would refuse may reach a package, whatever made it.
     if (file.storedName.empty() || file.storedName.find(u'\0') != std::u16string::npos ||
         file.storedName.size() >= pak::kMaxNameUnits) {
-      return Fail(kExitBadInput, "the name " + QuotedPath(path) + " cannot be stored in a package");
+      return Fail(kExitBadInput, "the name " + QuotedPath(ToFsPath(file.fullPath)) + " cannot be stored in a package");
     }
     // Two entries under one stored name never reach a package. Where the
     // file system ignores case, one file reached again under a name equal
     // apart from case is packed once, told by its identity as the
     // destination is; two files whose names differ only in case are both
     // packed, with a warning. (Elsewhere such names may be hard links to one
-    // file, each of which is packed.)
-    std::vector<size_t>& alike = m_byFoldedName[FoldCase(file.storedName)];
-    for (const size_t earlier : alike) {
-      const GatheredFile& other = m_out.files[earlier];
-      if (other.storedName == file.storedName) return true;
-      if (kFoldCaseInPaths && IdentityOfPath(other.fullPath) == IdentityOfPath(file.fullPath)) return true;
+    // file, each of which is packed; and one stored name is one path, which
+    // the paths seen above already keep to once.)
+    if (kFoldCaseInPaths) {
+      std::vector<size_t>& alike = m_byFoldedName[FoldCase(file.storedName)];
+      for (const size_t earlier : alike) {
+        const GatheredFile& other = m_out.files[earlier];
+        if (other.storedName == file.storedName) return true;
+        if (IdentityOfPath(other.fullPath) == IdentityOfPath(file.fullPath)) return true;
+      }
+      alike.push_back(m_out.files.size());
     }
     if (m_request.measure) {
       std::error_code error;
-      const uintmax_t size = fs::file_size(path, error);
-      if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(path) + ": " + error.message());
+      const uintmax_t size = fs::file_size(ToFsPath(file.fullPath), error);
+      if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(ToFsPath(file.fullPath)) + ": " + error.message());
       file.size = static_cast<int64_t>(size);
     }
-    alike.push_back(m_out.files.size());
     m_out.files.push_back(std::move(file));
     return true;
   }

@@ -68,9 +68,8 @@ const char* const kArgumentEncoding = "UTF-16";
 
 fs::path ToFsPath(const std::u16string& text) { return fs::path(std::wstring(text.begin(), text.end())); }
 
-bool FromFsPath(const fs::path& path, std::u16string& text) {
-  const std::wstring& wide = path.native();
-  text.assign(wide.begin(), wide.end());
+bool FromNative(const std::wstring& native, std::u16string& text) {
+  text.assign(native.begin(), native.end());
   return true;
 }
 
@@ -83,13 +82,15 @@ const char* const kArgumentEncoding = "UTF-8";
 
 fs::path ToFsPath(const std::u16string& text) { return fs::path(Utf16ToUtf8(text)); }
 
-bool FromFsPath(const fs::path& path, std::u16string& text) {
-  text = Utf8ToUtf16KeepingBytes(path.native());
+bool FromNative(const std::string& native, std::u16string& text) {
+  text = Utf8ToUtf16KeepingBytes(native);
   return IsWellFormedText(text);
 }
 
 std::string ShowPath(const fs::path& path) { return ShowText(Utf8ToUtf16KeepingBytes(path.native())); }
 #endif
+
+bool FromFsPath(const fs::path& path, std::u16string& text) { return FromNative(path.native(), text); }
 
 fs::path AbsoluteLexical(const fs::path& path) {
   std::error_code error;

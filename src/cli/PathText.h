@@ -10,6 +10,8 @@ std::filesystem::path ToFsPath(const std::u16string& text);
 // UTF-8); text then keeps each such byte as U+DC00 + byte, which exclusion
 // patterns can still match and messages still show.
 bool FromFsPath(const std::filesystem::path& path, std::u16string& text);
+// The same for a name as the system spells it, with no path built.
+bool FromNative(const std::filesystem::path::string_type& native, std::u16string& text);
 // For messages: never fails; bytes that are not UTF-8 show as \xNN.
 std::string ShowPath(const std::filesystem::path& path);
 // For messages about text that may not be well formed: bytes kept by

@@ -230,6 +230,27 @@ TEST_F(GatherFixture, LinkLoopsAndSpecialFilesAreErrors) {
   ASSERT_EQ(result.code, kExitOk) << result.error;
   EXPECT_EQ(Names(result), std::vector<std::u16string>{u"linked\\s.txt"});
 }
+
+// The listing tells a link only as a link: what it leads to decides.
+TEST_F(GatherFixture, LinksInAWalkAreWhatTheyLeadTo) {
+  fs::create_symlink(root / "b.txt", root / "to-b");
+  fs::create_directory_symlink(root / "a" / "m", root / "to-m");
+  GatherResult result = Run();
+  ASSERT_EQ(result.code, kExitOk) << result.error;
+  const std::vector<std::u16string> expected = {u"Z.txt",       u"a\\c.txt",  u"a\\m\\deep.bin", u"a\\z.txt",
+                                                u"b.txt",       u"c\\keep.txt", u"c\\x.tmp",      u"empty.dat",
+                                                u"to-b",        u"to-m\\deep.bin", u"资源\\图.png"};
+  EXPECT_EQ(Names(result), expected);
+  ASSERT_EQ(result.files.size(), expected.size());
+  EXPECT_EQ(result.files[8].fullPath, test::FromPath(root / "to-b"));
+  EXPECT_EQ(result.files[8].size, 3);
+
+  fs::create_symlink(root / "gone", root / "dangling");
+  result = Run();
+  EXPECT_EQ(result.code, kExitIoFailure);
+  EXPECT_NE(result.error.find("cannot read " + ShowPath(root / "dangling")), std::string::npos) << result.error;
+  EXPECT_EQ(Run({}, {u"dangling"}).code, kExitOk);
+}
 #endif
 
 }  // namespace
