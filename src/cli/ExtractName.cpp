@@ -22,17 +22,25 @@ bool EqualsAsciiUpper(std::u16string_view text, const char16_t* upper) {
 bool IsDeviceName(std::u16string_view part) {
   std::u16string_view stem = part.substr(0, part.find(u'.'));
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$", u"CLOCK$"}) {
-    if (EqualsAsciiUpper(stem, device)) return true;
+  // Most names are no device's length: they are done with one comparison.
+  switch (stem.size()) {
+    case 3:
+      return EqualsAsciiUpper(stem, u"CON") || EqualsAsciiUpper(stem, u"PRN") || EqualsAsciiUpper(stem, u"AUX") ||
+             EqualsAsciiUpper(stem, u"NUL");
+    case 4: {
+      const std::u16string_view prefix = stem.substr(0, 3);
+      const char16_t digit = stem[3];
+      const bool numbered = (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+                            digit == u'\u00B3';
+      return numbered && (EqualsAsciiUpper(prefix, u"COM") || EqualsAsciiUpper(prefix, u"LPT"));
+    }
+    case 6:
+      return EqualsAsciiUpper(stem, u"CONIN$") || EqualsAsciiUpper(stem, u"CLOCK$");
+    case 7:
+      return EqualsAsciiUpper(stem, u"CONOUT$");
+    default:
+      return false;
   }
-  if (stem.size() == 4) {
-    const std::u16string_view prefix = stem.substr(0, 3);
-    const char16_t digit = stem[3];
-    const bool numbered = (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
-                          digit == u'\u00B3';
-    if (numbered && (EqualsAsciiUpper(prefix, u"COM") || EqualsAsciiUpper(prefix, u"LPT"))) return true;
-  }
-  return false;
 }
 
 bool HasLoneSurrogate(const std::u16string& text) {
@@ -47,6 +55,23 @@ bool HasLoneSurrogate(const std::u16string& text) {
   }
   return false;
 }
+
+// ASCII that a Windows file name may hold: most of every name, so one
+// look-up instead of seven comparisons per unit.
+constexpr bool IsPlainCharacterSlow(char16_t c) {
+  return !(c < 0x20 || c == u':' || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*');
+}
+
+struct PlainAscii {
+  bool plain[0x80] = {};
+  constexpr PlainAscii() {
+    for (char16_t c = 0; c < 0x80; ++c) plain[c] = IsPlainCharacterSlow(c);
+  }
+};
+
+constexpr PlainAscii kPlainAscii;
+
+bool IsPlainCharacter(char16_t c) { return kPlainAscii.plain[c]; }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -69,10 +94,9 @@ std::string CheckPart(std::u16string_view part, const ExtractNameRules& rules) {
   if (part.empty()) return "it has an empty path part (a doubled or trailing separator)";
   if (part == u"." || part == u"..") return "it has a '.' or '..' path part";
   for (char16_t c : part) {
+    if (c >= 0x80 || IsPlainCharacter(c)) continue;
     if (c == u':') return "it contains ':', which names a drive or an alternate data stream";
-    if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*') {
-      return "it holds a character that Windows file names cannot have";
-    }
+    return "it holds a character that Windows file names cannot have";
   }
   if (part.back() == u'.' || part.back() == u' ') return "a path part ends in a dot or space, which Windows drops";
   if (IsDeviceName(part)) return "it names a Windows device";
@@ -92,42 +116,43 @@ ExtractNameRules HostExtractNameRules() {
   return rules;
 }
 
-ExtractName CheckExtractName(const std::u16string& name) { return CheckExtractName(name, HostExtractNameRules()); }
+namespace {
 
-ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules) {
-  ExtractName result;
-  if (name.empty()) {
-    result.refusal = "it is empty";
-    return result;
-  }
-  if (HasLoneSurrogate(name)) {
-    result.refusal = "it is not valid UTF-16";
-    return result;
-  }
-  if (IsSeparator(name[0])) {
-    result.refusal = "it is an absolute path";
-    return result;
-  }
+// Checks every part on a view of the name; parts, when given, receives a
+// copy of each part that passes.
+std::string Check(const std::u16string& name, const ExtractNameRules& rules, std::vector<std::u16string>* parts) {
+  if (name.empty()) return "it is empty";
+  if (HasLoneSurrogate(name)) return "it is not valid UTF-16";
+  if (IsSeparator(name[0])) return "it is an absolute path";
   if (name.size() >= 2 && name[1] == u':' && (name.size() == 2 || IsSeparator(name[2]))) {
-    result.refusal = "it starts with a drive letter";
-    return result;
+    return "it starts with a drive letter";
   }
   size_t start = 0;
   for (;;) {
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    // Copy a part only once it passes: checks run on a view of the name.
     const std::u16string_view part = std::u16string_view(name).substr(start, end - start);
-    result.refusal = CheckPart(part, rules);
-    if (!result.refusal.empty()) {
-      result.parts.clear();
-      return result;
+    std::string refusal = CheckPart(part, rules);
+    if (!refusal.empty()) {
+      if (parts) parts->clear();
+      return refusal;
     }
-    result.parts.emplace_back(part);
-    if (end == name.size()) break;
+    if (parts) parts->emplace_back(part);
+    if (end == name.size()) return {};
     start = end + 1;
   }
+}
+
+}  // namespace
+
+ExtractName CheckExtractName(const std::u16string& name) { return CheckExtractName(name, HostExtractNameRules()); }
+
+ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules) {
+  ExtractName result;
+  result.refusal = Check(name, rules, &result.parts);
   return result;
 }
+
+std::string ExtractNameRefusal(const std::u16string& name) { return Check(name, HostExtractNameRules(), nullptr); }
 
 }  // namespace tarnwick

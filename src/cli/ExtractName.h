@@ -26,5 +26,7 @@ ExtractNameRules HostExtractNameRules();
 // Both '\\' and '/' separate parts, as they do on Windows.
 ExtractName CheckExtractName(const std::u16string& name);
 ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules);
+// The refusal alone, with no parts made: for a caller that only asks.
+std::string ExtractNameRefusal(const std::u16string& name);
 
 }  // namespace tarnwick

@@ -115,10 +115,8 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
                          " units long, more than 259");
     }
     // What pack takes silently, extract takes too: one rule for both.
-    const ExtractName extractable = CheckExtractName(name);
-    if (!extractable.refusal.empty()) {
-      problems.push_back("extract would refuse the name " + ShowText(name) + ": " + extractable.refusal);
-    }
+    const std::string refusal = ExtractNameRefusal(name);
+    if (!refusal.empty()) problems.push_back("extract would refuse the name " + ShowText(name) + ": " + refusal);
     const auto [at, added] = folded.emplace(FoldCase(name), i);
     if (!added) {
       problems.push_back("the names " + ShowText(files[at->second].storedName) + " and " + ShowText(name) +
@@ -372,7 +370,7 @@ ExitCode ReportDryRun(const PackInput& input, Console& console) {
   return problems.empty() ? kExitOk : kExitBadInput;
 }
 
-ExitCode Pack(const PackInput& input, const CliArgs& args, Console& console) {
+ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   const bool passwordStdin = args.passwordStdin;
   const std::vector<std::string> problems = FindProblems(input.gathered.files, input.destination, false);
   for (const std::string& problem : problems) console.Err("tarnwick-cli: warning: " + problem + "\n");
@@ -390,11 +388,11 @@ ExitCode Pack(const PackInput& input, const CliArgs& args, Console& console) {
   if (rootText.empty() || rootText.back() != u'\\') rootText += u'\\';
   NullLineSink noList;
   EntryTable table(rootText, noList);
-  for (const GatheredFile& file : input.gathered.files) {
-    if (table.IsListed(file.fullPath)) continue;
-    table.AddEntry(file.fullPath);
-    table.m_storedNames[table.m_entryCount] = file.storedName;
+  // The table takes the names over: nothing reads the gathered list after.
+  for (GatheredFile& file : input.gathered.files) {
+    table.AddNamedEntry(std::move(file.fullPath), std::move(file.storedName));
   }
+  input.gathered.files.clear();
 
   g_packKey = MakePackKey(password);
   // Only the key's low byte scrambles: when it is 0 the bytes go in as they are.

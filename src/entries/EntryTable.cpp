@@ -20,6 +20,15 @@ void EntryTable::AddEntry(const std::u16string& fullPath) {
   m_list.AddLine(m_storedNames[slot]);
 }
 
+bool EntryTable::AddNamedEntry(std::u16string fullPath, std::u16string storedName) {
+  if (!m_listedPaths.insert(fullPath).second) return false;
+  const int32_t slot = ++m_entryCount;
+  m_fullPaths[slot] = std::move(fullPath);
+  m_storedNames[slot] = std::move(storedName);
+  m_list.AddLine(m_storedNames[slot]);
+  return true;
+}
+
 void EntryTable::MakeStoredName(int32_t slot) {
   const std::u16string& full = m_fullPaths[slot];
   const size_t lastBackslash = m_rootDir.rfind(u'\\');

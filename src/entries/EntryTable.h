@@ -21,6 +21,9 @@ class EntryTable {
   bool IsListed(const std::u16string& fullPath) const;
   // Precondition: not full, and IsListed(fullPath) is false.
   void AddEntry(const std::u16string& fullPath);
+  // For a caller that names its entries itself. Precondition: not full.
+  // False, adding nothing, when fullPath is listed already.
+  bool AddNamedEntry(std::u16string fullPath, std::u16string storedName);
   void MakeStoredName(int32_t slot);
   // Removes the lowest slot with this stored name; the caller deletes the line.
   void RemoveByStoredName(const std::u16string& storedName);

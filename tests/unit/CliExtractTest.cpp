@@ -37,6 +37,7 @@ TEST(ExtractName, HostileNamesAreRefused) {
     const ExtractName checked = CheckExtractName(name);
     EXPECT_FALSE(checked.refusal.empty()) << std::string(name.begin(), name.end());
     EXPECT_TRUE(checked.parts.empty());
+    EXPECT_EQ(ExtractNameRefusal(name), checked.refusal);  // what pack asks
   }
 }
 
@@ -73,6 +74,7 @@ TEST(ExtractName, SafeNamesSplitIntoParts) {
     const ExtractName checked = CheckExtractName(c.name);
     EXPECT_EQ(checked.refusal, "") << std::string(c.name.begin(), c.name.end());
     EXPECT_EQ(checked.parts, c.parts);
+    EXPECT_EQ(ExtractNameRefusal(c.name), "");
   }
 }
 

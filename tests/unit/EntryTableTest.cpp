@@ -70,6 +70,17 @@ TEST_F(TableFixture, DuplicatesAreExactFullPathsOnly) {
   EXPECT_FALSE(table.IsListed(u"D:\\Data\\a.png"));
 }
 
+// The command line names its entries itself; a path it gives twice is kept once.
+TEST_F(TableFixture, NamedEntriesKeepTheirNamesAndAreListedOnce) {
+  EXPECT_TRUE(table.AddNamedEntry(u"/game/data/a.png", u"data\\a.png"));
+  EXPECT_FALSE(table.AddNamedEntry(u"/game/data/a.png", u"other.png"));
+  EXPECT_TRUE(table.AddNamedEntry(u"/game/b.png", u"b.png"));
+  EXPECT_TRUE(table.IsListed(u"/game/data/a.png"));
+  EXPECT_EQ(Paths(), (std::vector<std::u16string>{u"/game/data/a.png", u"/game/b.png"}));
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"data\\a.png", u"b.png"}));
+  EXPECT_EQ(list.lines, Names());
+}
+
 TEST_F(TableFixture, RemovalClosesUpInOrderAndTakesTheLowerOfEqualNames) {
   for (const char16_t* p : {u"D:\\Data\\a", u"D:\\Data\\b", u"D:\\Data\\c", u"D:\\Data\\d"}) table.AddEntry(p);
   table.RemoveByStoredName(u"b");  // middle
