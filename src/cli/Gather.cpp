@@ -236,8 +236,9 @@ class Walker {
     }
     if (m_request.measure) {
       std::error_code error;
-      const uintmax_t size = fs::file_size(ToFsPath(file.fullPath), error);
-      if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(ToFsPath(file.fullPath)) + ": " + error.message());
+      const fs::path path = ToFsPath(file.fullPath);
+      const uintmax_t size = fs::file_size(path, error);
+      if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(path) + ": " + error.message());
       file.size = static_cast<int64_t>(size);
     }
     m_out.files.push_back(std::move(file));
