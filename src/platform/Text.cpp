@@ -3,13 +3,12 @@
 namespace tarnwick {
 
 std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  // Paths are mostly ASCII: copy the leading ASCII run without per-unit appends.
+  // Paths are mostly ASCII: copy the leading ASCII run in one pass, without
+  // per-unit appends, then cut the string back to it.
+  std::string out(text.size(), '\0');
   size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii) out[ascii] = static_cast<char>(text[ascii]);
   out.resize(ascii);
-  for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char>(text[k]);
   for (size_t i = ascii; i < text.size(); ++i) {
     uint32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
