@@ -438,5 +438,67 @@ TEST_F(ExtractFixture, NamesTooLongForTheFileSystemAreRefusedBeforeAnyWrite) {
   }
 }
 
+// Names spelled with '/' are keyed by a copy joined with '\\', the others by
+// their own text: both kinds meet in one folder and clash with each other.
+TEST_F(ExtractFixture, NamesSpelledWithSlashesShareFoldersAndClashesWithTheOthers) {
+  WritePackage({{u"d/a", "1"}, {u"d\\b", "2"}, {u"d/e/f", "3"}, {u"d\\e\\g", "4"}, {u"d/e\\h", "5"}});
+  ASSERT_EQ(Extract(), 0) << console.err;
+  EXPECT_EQ(Content(out / "d" / "a"), "1");
+  EXPECT_EQ(Content(out / "d" / "b"), "2");
+  EXPECT_EQ(Content(out / "d" / "e" / "f"), "3");
+  EXPECT_EQ(Content(out / "d" / "e" / "g"), "4");
+  EXPECT_EQ(Content(out / "d" / "e" / "h"), "5");
+
+  const struct {
+    std::vector<test::BuiltRecord> records;
+    std::string refusal;
+  } cases[] = {
+      {{{u"d\\a", "1"}, {u"d/a", "2"}}, R"(refusing "d/a": it lands on the same file as "d\\a")"},
+      {{{u"d/x/a", "1"}, {u"d\\x", "2"}}, R"(refusing "d\\x": it lands on a folder that "d/x/a" needs)"},
+      {{{u"d/x", "1"}, {u"d/x/y/a", "2"}}, R"(refusing "d/x/y/a": it needs a folder where "d/x" lands)"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.refusal);
+    fs::remove_all(out);
+    WritePackage(c.records);
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_NE(console.err.find(c.refusal), std::string::npos) << console.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+#ifndef _WIN32
+// Linux takes a name part of at most 255 bytes of UTF-8: a pair of
+// surrogates is four of them, a two-unit character two.
+TEST_F(ExtractFixture, PartsAreMeasuredInUtf8Bytes) {
+  std::u16string pairs63;
+  for (int k = 0; k < 63; ++k) pairs63 += u"\U0001F600";
+  const struct {
+    std::u16string part;
+    size_t bytes;
+  } cases[] = {
+      {pairs63 + u"abc", 255},
+      {pairs63 + u"\U0001F600", 256},
+      {std::u16string(127, u'\u00E9') + u"a", 255},
+      {std::u16string(128, u'\u00E9'), 256},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.bytes);
+    fs::remove_all(out);
+    WritePackage({{u"sub\\" + c.part, "x"}});
+    const int code = Extract();
+    if (c.bytes <= 255) {
+      EXPECT_EQ(code, 0) << console.err;
+      EXPECT_TRUE(fs::exists(out) && Tree(out).size() == 2u);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(console.err.find("a path part is " + std::to_string(c.bytes) + " bytes"), std::string::npos)
+          << console.err;
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace tarnwick
