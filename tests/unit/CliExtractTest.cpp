@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
+#include "cli/ExtractWrite.h"
 #include "support/CaseTrace.h"
 #include "support/ExtractFixture.h"
 
@@ -499,6 +501,50 @@ TEST_F(ExtractFixture, PartsAreMeasuredInUtf8Bytes) {
   }
 }
 #endif
+
+// Counts the reads that reach the package.
+class CountingSource : public pak::ByteSource {
+ public:
+  explicit CountingSource(const std::vector<uint8_t>& bytes) : m_inner(bytes.data(), bytes.size()) {}
+  uint64_t Size() const override { return m_inner.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
+    ++reads;
+    return m_inner.ReadAt(offset, out, size);
+  }
+  int reads = 0;
+
+ private:
+  pak::MemorySource m_inner;
+};
+
+// Small entries are unscrambled inside the window they were read into: what
+// was handed out and changed there is never handed out again.
+TEST(ReadAhead, HandsOutEachRangeOnceFromOneRead) {
+  std::vector<uint8_t> bytes(1000);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + 3);
+  CountingSource source(bytes);
+  ReadAhead reads(source);
+  const auto same = [&](const uint8_t* got, size_t at, size_t size) {
+    return got && std::equal(got, got + size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+
+  uint8_t* first = reads.Take(0, 10);
+  ASSERT_TRUE(same(first, 0, 10));
+  std::fill(first, first + 10, uint8_t{0xEE});
+  EXPECT_TRUE(same(reads.Take(10, 20), 10, 20));
+  EXPECT_TRUE(same(reads.Take(40, 960), 40, 960)) << "a gap is skipped inside the window";
+  EXPECT_EQ(source.reads, 1);
+
+  uint8_t again[10] = {};
+  ASSERT_TRUE(reads.ReadAt(0, again, 10));
+  EXPECT_TRUE(same(again, 0, 10)) << "a range handed out is read anew, not served changed";
+  EXPECT_EQ(source.reads, 2);
+  EXPECT_TRUE(same(reads.Take(5, 10), 5, 10));
+  EXPECT_EQ(source.reads, 2);
+
+  EXPECT_EQ(reads.Take(995, 10), nullptr) << "past the end";
+  EXPECT_EQ(reads.Take(0, ReadAhead::kWindow), nullptr) << "as large as the window";
+}
 
 }  // namespace
 }  // namespace tarnwick
