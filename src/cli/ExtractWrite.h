@@ -23,7 +23,7 @@ enum class EntryOutcome {
 };
 
 // Entries lie one after another in a package: those smaller than a window
-// are copied out of one read of it, one system call for many files.
+// come out of one read of it, one system call for many files.
 class ReadAhead : public pak::ByteSource {
  public:
   static constexpr size_t kWindow = 256 * 1024;
