@@ -1,7 +1,9 @@
 #include "cli/ExtractPlan.h"
 
+#include <deque>
 #include <map>
 #include <set>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -23,10 +25,39 @@ constexpr size_t kTemporaryRoom = 14;
 // "\\?\" before the folder, as Windows is given every path below it.
 constexpr size_t kExtendedPrefix = 4;
 
-std::u16string Joined(const std::vector<std::u16string>& parts) {
-  std::u16string key;
-  for (const std::u16string& part : parts) key += (key.empty() ? u"" : u"\\") + part;
-  return key;
+// The length of text in UTF-8, as the conversion counts it: a pair is one
+// four-byte character, a lone surrogate a three-byte replacement.
+size_t Utf8Length(std::u16string_view text) {
+  size_t length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      length += 1;
+    } else if (c < 0x800) {
+      length += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      length += 4;
+      ++i;
+    } else {
+      length += 3;
+    }
+  }
+  return length;
+}
+
+// Whether name is its parts joined by '\\' as they stand, so that it can
+// serve as their key without a copy.
+bool SpelledAsJoined(const std::u16string& name, const std::vector<std::u16string>& parts) {
+  size_t at = 0;
+  for (const std::u16string& part : parts) {
+    if (at != 0) {
+      if (at >= name.size() || name[at] != u'\\') return false;
+      ++at;
+    }
+    if (name.compare(at, part.size(), part) != 0) return false;
+    at += part.size();
+  }
+  return at == name.size();
 }
 
 // Room for count names where the container takes it (a hash; an order has none).
@@ -55,7 +86,7 @@ class Planning {
       m_plan.refusals.push_back("cannot look into " + ShowPath(m_folder) + ": " + error);
       return std::move(m_plan);
     }
-    Reserve(m_files, chosen.size(), 0);
+    Reserve(m_landings, chosen.size() + chosen.size() / 8, 0);
     m_plan.targets.reserve(chosen.size());
     for (const pak::Entry* entry : chosen) {
       ExtractName checked = CheckExtractName(entry->name);
@@ -86,7 +117,7 @@ class Planning {
     const NameLimits& limits = m_plan.limits;
     size_t path = m_folderText.size() + kExtendedPrefix + kTemporaryRoom;
     for (const std::u16string& part : parts) {
-      const size_t length = limits.partInUtf8Bytes ? Utf16ToUtf8(part).size() : part.size();
+      const size_t length = limits.partInUtf8Bytes ? Utf8Length(part) : part.size();
       if (length > limits.part) {
         return "a path part is " + std::to_string(length) + (limits.partInUtf8Bytes ? " bytes" : " units") +
                " long; the file system of the folder takes at most " + std::to_string(limits.part);
@@ -104,13 +135,12 @@ class Planning {
   // before it, under the spelling rule of the system. The key of each folder
   // above is the start of the entry's own key.
   bool TakeNames(const pak::Entry& entry, const std::vector<std::u16string>& parts) {
-    const std::u16string key = Joined(parts);
-    if (m_files.count(key)) {
-      Refuse(entry, "it lands on the same file as " + QuotedName(m_files[key]->name));
-      return false;
-    }
-    if (m_folders.count(key)) {
-      Refuse(entry, "it lands on a folder that " + QuotedName(m_folders[key]->name) + " needs");
+    const std::u16string_view key = KeyOf(entry, parts);
+    // Taken as the file now, and given back if a folder above refuses it.
+    const auto [file, fresh] = m_landings.emplace(Key(key), Landing{&entry, false});
+    if (!fresh) {
+      Refuse(entry, file->second.folder ? "it lands on a folder that " + QuotedName(file->second.entry->name) + " needs"
+                                        : "it lands on the same file as " + QuotedName(file->second.entry->name));
       return false;
     }
     const size_t parentLength = parts.size() > 1 ? key.size() - parts.back().size() - 1 : 0;
@@ -120,20 +150,30 @@ class Planning {
     const bool sameFolders = m_lastTaken && parentLength == m_lastParent.size() &&
                              key.compare(0, parentLength, m_lastParent) == 0;
     for (size_t above = parts.size() - 1, length = parentLength; above > 0 && !sameFolders; --above) {
-      const std::u16string folderKey = key.substr(0, length);
-      if (m_files.count(folderKey)) {
-        Refuse(entry, "it needs a folder where " + QuotedName(m_files[folderKey]->name) + " lands");
-        m_folders.emplace(folderKey, &entry);
+      const auto folder = m_landings.emplace(Key(key.substr(0, length)), Landing{&entry, true}).first;
+      if (!folder->second.folder) {
+        Refuse(entry, "it needs a folder where " + QuotedName(folder->second.entry->name) + " lands");
+        m_landings.erase(Key(key));
         m_lastTaken = false;
         return false;
       }
-      m_folders.emplace(folderKey, &entry);
       length -= parts[above - 1].size() + (above > 1 ? 1 : 0);
     }
-    m_files.emplace(key, &entry);
     m_lastTaken = true;
-    m_lastParent.assign(key, 0, parentLength);
+    m_lastParent = key.substr(0, parentLength);
     return true;
+  }
+
+  // The entry's parts joined by '\\': its own name where that is how it is
+  // spelled, else a copy kept for as long as the planning runs.
+  std::u16string_view KeyOf(const pak::Entry& entry, const std::vector<std::u16string>& parts) {
+    if (SpelledAsJoined(entry.name, parts)) return entry.name;
+    std::u16string& key = m_keys.emplace_back();
+    for (const std::u16string& part : parts) {
+      if (!key.empty()) key += u'\\';
+      key += part;
+    }
+    return key;
   }
 
   bool CheckOnDisk(ExtractTarget& target) {
@@ -190,14 +230,22 @@ class Planning {
   const FileIdentity m_package;
   ExtractDiskView& m_disk;
   ExtractPlan m_plan;
-  // Where names are exact, a hash finds them faster than an order would.
-  using Landing = std::conditional_t<kFoldCaseInPaths, std::map<std::u16string, const pak::Entry*, LandingOrder>,
-                                     std::unordered_map<std::u16string, const pak::Entry*>>;
-  Landing m_files;
-  Landing m_folders;
+  // What an entry taken before needs at a key: its file, or a folder.
+  struct Landing {
+    const pak::Entry* entry;
+    bool folder;
+  };
+  // Where names are exact, a hash of views finds them faster than an order
+  // of copies would.
+  using Key = std::conditional_t<kFoldCaseInPaths, std::u16string, std::u16string_view>;
+  using Landings = std::conditional_t<kFoldCaseInPaths, std::map<std::u16string, Landing, LandingOrder>,
+                                      std::unordered_map<std::u16string_view, Landing>>;
+  Landings m_landings;
+  // Keys that are no entry's name as it stands; a deque never moves them.
+  std::deque<std::u16string> m_keys;
   // The folder key of the last entry taken; not trusted after a folder clash.
   bool m_lastTaken = false;
-  std::u16string m_lastParent;
+  std::u16string_view m_lastParent;
 };
 
 }  // namespace

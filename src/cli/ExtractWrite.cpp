@@ -29,19 +29,34 @@ struct ForgottenOnReturn {
 
 }  // namespace
 
+bool ReadAhead::Hold(uint64_t offset, size_t size) {
+  if (offset >= m_start && offset - m_start <= m_length && size <= m_length - (offset - m_start)) return true;
+  // The reader asks for nothing beyond Size(), so the window holds size.
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset));
+  m_window.resize(kWindow);
+  m_from = 0;
+  m_length = 0;
+  if (!m_source.ReadAt(offset, m_window.data(), length)) return false;
+  m_start = offset;
+  m_length = length;
+  return true;
+}
+
 bool ReadAhead::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   if (size >= kWindow) return m_source.ReadAt(offset, out, size);
-  if (offset < m_start || offset - m_start > m_length || size > m_length - (offset - m_start)) {
-    // The reader asks for nothing beyond Size(), so the window holds size.
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset));
-    m_window.resize(kWindow);
-    m_length = 0;
-    if (!m_source.ReadAt(offset, m_window.data(), length)) return false;
-    m_start = offset;
-    m_length = length;
-  }
-  std::memcpy(out, m_window.data() + (offset - m_start), size);
+  if (!Hold(offset, size)) return false;
+  std::memcpy(out, m_window.data() + m_from + (offset - m_start), size);
   return true;
+}
+
+uint8_t* ReadAhead::Take(uint64_t offset, size_t size) {
+  if (size >= kWindow || offset > Size() || size > Size() - offset || !Hold(offset, size)) return nullptr;
+  uint8_t* bytes = m_window.data() + m_from + (offset - m_start);
+  const size_t gone = static_cast<size_t>(offset - m_start) + size;
+  m_start += gone;
+  m_from += gone;
+  m_length -= gone;
+  return bytes;
 }
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
@@ -151,8 +166,17 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
 
 // The entry's bytes in bounded chunks. False when a read or write failed.
 bool ExtractWriter::Fill(const pak::Entry& entry, NewFile& out) {
-  bool ok = true;
+  if (entry.size < 0 || entry.offset < 0) return false;
   const uint64_t size = static_cast<uint64_t>(entry.size);
+  if (size == 0) return true;
+  // A small entry is unscrambled where it was read and written from there.
+  if (size < ReadAhead::kWindow) {
+    uint8_t* bytes = m_reads.Take(static_cast<uint64_t>(entry.offset), static_cast<size_t>(size));
+    if (!bytes) return false;
+    pak::Unscramble(m_directory, bytes, static_cast<size_t>(size));
+    return out.Write(bytes, static_cast<size_t>(size));
+  }
+  bool ok = true;
   m_chunk.resize(kChunk);
   for (uint64_t done = 0; ok && done < size;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));

@@ -23,19 +23,28 @@ enum class EntryOutcome {
 };
 
 // Entries lie one after another in a package: those smaller than a window
-// are copied out of one read of it, one system call for many files.
+// come out of one read of it, one system call for many files.
 class ReadAhead : public pak::ByteSource {
  public:
   static constexpr size_t kWindow = 256 * 1024;
   explicit ReadAhead(pak::ByteSource& source) : m_source(source) {}
   uint64_t Size() const override { return m_source.Size(); }
   bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
+  // Bytes [offset, offset + size), size below kWindow, in the window itself,
+  // for the caller to change and use until the next call: no copy is made.
+  // They are then gone from the window, so no later read sees them changed.
+  // Null when the read fails.
+  uint8_t* Take(uint64_t offset, size_t size);
 
  private:
+  // Whether [offset, offset + size) is in the window, read anew if not.
+  bool Hold(uint64_t offset, size_t size);
+
   pak::ByteSource& m_source;
   std::vector<uint8_t> m_window;
-  uint64_t m_start = 0;
-  size_t m_length = 0;
+  uint64_t m_start = 0;  // where the bytes still in the window start in the package
+  size_t m_from = 0;     // where they start in m_window
+  size_t m_length = 0;   // how many there are
 };
 
 class ExtractWriter {

@@ -150,16 +150,17 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
       bytes = window.At(nameAt, 2, available);
       if (!bytes) return Fail(Defect::ReadFailed, i);
       const uint32_t take = std::min<uint32_t>(units - done, static_cast<uint32_t>(available / 2));
-      for (uint32_t u = 0; u < take; ++u, ++done) {
+      // The units of the name in this piece, then its terminator if that is here too.
+      const uint32_t inner = done + take == units ? take - 1 : take;
+      const size_t had = entry.name.size();
+      entry.name.resize(had + inner);
+      for (uint32_t u = 0; u < inner; ++u) {
         const char16_t unit = static_cast<char16_t>(bytes[2 * u] | (bytes[2 * u + 1] << 8));
-        if (done + 1 == units) {
-          if (unit != 0) return Fail(Defect::NameNotTerminated, i);
-        } else if (unit == 0) {
-          return Fail(Defect::NameHasNul, i, done + 1);
-        } else {
-          entry.name.push_back(unit);
-        }
+        if (unit == 0) return Fail(Defect::NameHasNul, i, done + u + 1);
+        entry.name[had + u] = unit;
       }
+      if (inner < take && (bytes[2 * inner] | bytes[2 * inner + 1]) != 0) return Fail(Defect::NameNotTerminated, i);
+      done += take;
       nameAt += 2 * uint64_t{take};
     }
     bytes = window.At(nameAt, 8, available);
@@ -196,6 +197,22 @@ Problem ReadAndVerify(ByteSource& source, Directory& out) {
   return CheckLayout(out, source.Size());
 }
 
+void Unscramble(const Directory& directory, uint8_t* bytes, size_t size) {
+  const uint8_t scramble = ScrambleByte(directory.key);
+  if (scramble == 0) return;
+  // Eight words a step, which compilers turn into vector operations: this
+  // runs over every byte an engine reads.
+  const uint64_t wide = scramble * uint64_t{0x0101010101010101};
+  size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    uint64_t words[8];
+    std::memcpy(words, bytes + i, 64);
+    for (uint64_t& word : words) word ^= wide;
+    std::memcpy(bytes + i, words, 64);
+  }
+  for (; i < size; ++i) bytes[i] ^= scramble;
+}
+
 bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entry, uint64_t from, uint8_t* out,
                size_t size) {
   if (entry.size < 0 || entry.offset < 0) return false;
@@ -204,19 +221,7 @@ bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entr
   const uint64_t start = static_cast<uint64_t>(entry.offset) + from;
   if (start > source.Size() || size > source.Size() - start) return false;
   if (!source.ReadAt(start, out, size)) return false;
-  const uint8_t scramble = ScrambleByte(directory.key);
-  if (scramble != 0) {
-    // A word at a time: this runs over every byte an engine reads.
-    const uint64_t wide = scramble * uint64_t{0x0101010101010101};
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, out + i, 8);
-      word ^= wide;
-      std::memcpy(out + i, &word, 8);
-    }
-    for (; i < size; ++i) out[i] ^= scramble;
-  }
+  Unscramble(directory, out, size);
   return true;
 }
 

@@ -110,6 +110,9 @@ Problem CheckLayout(const Directory& directory, uint64_t sourceSize);
 // Both of the above: a package that passes may be extracted.
 Problem ReadAndVerify(ByteSource& source, Directory& out);
 
+// Turns bytes of entries as stored into their content, in place.
+void Unscramble(const Directory& directory, uint8_t* bytes, size_t size);
+
 // Unscrambled bytes [from, from + size) of an entry; false when the range is
 // outside the entry or the source, or the read fails.
 bool ReadEntry(ByteSource& source, const Directory& directory, const Entry& entry, uint64_t from, uint8_t* out,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExtractName.h"
+#include "cli/ExtractWrite.h"
 #include "support/CaseTrace.h"
 #include "support/ExtractFixture.h"
 
@@ -438,6 +440,112 @@ TEST_F(ExtractFixture, NamesTooLongForTheFileSystemAreRefusedBeforeAnyWrite) {
     EXPECT_NE(console.err.find("path part is"), std::string::npos) << console.err;
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+// Names spelled with '/' are keyed by a copy joined with '\\', the others by
+// their own text: both kinds meet in one folder and clash with each other.
+TEST_F(ExtractFixture, NamesSpelledWithSlashesShareFoldersAndClashesWithTheOthers) {
+  WritePackage({{u"d/a", "1"}, {u"d\\b", "2"}, {u"d/e/f", "3"}, {u"d\\e\\g", "4"}, {u"d/e\\h", "5"}});
+  ASSERT_EQ(Extract(), 0) << console.err;
+  EXPECT_EQ(Content(out / "d" / "a"), "1");
+  EXPECT_EQ(Content(out / "d" / "b"), "2");
+  EXPECT_EQ(Content(out / "d" / "e" / "f"), "3");
+  EXPECT_EQ(Content(out / "d" / "e" / "g"), "4");
+  EXPECT_EQ(Content(out / "d" / "e" / "h"), "5");
+
+  const struct {
+    std::vector<test::BuiltRecord> records;
+    std::string refusal;
+  } cases[] = {
+      {{{u"d\\a", "1"}, {u"d/a", "2"}}, R"(refusing "d/a": it lands on the same file as "d\\a")"},
+      {{{u"d/x/a", "1"}, {u"d\\x", "2"}}, R"(refusing "d\\x": it lands on a folder that "d/x/a" needs)"},
+      {{{u"d/x", "1"}, {u"d/x/y/a", "2"}}, R"(refusing "d/x/y/a": it needs a folder where "d/x" lands)"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.refusal);
+    fs::remove_all(out);
+    WritePackage(c.records);
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_NE(console.err.find(c.refusal), std::string::npos) << console.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+#ifndef _WIN32
+// Linux takes a name part of at most 255 bytes of UTF-8: a pair of
+// surrogates is four of them, a two-unit character two.
+TEST_F(ExtractFixture, PartsAreMeasuredInUtf8Bytes) {
+  std::u16string pairs63;
+  for (int k = 0; k < 63; ++k) pairs63 += u"\U0001F600";
+  const struct {
+    std::u16string part;
+    size_t bytes;
+  } cases[] = {
+      {pairs63 + u"abc", 255},
+      {pairs63 + u"\U0001F600", 256},
+      {std::u16string(127, u'\u00E9') + u"a", 255},
+      {std::u16string(128, u'\u00E9'), 256},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.bytes);
+    fs::remove_all(out);
+    WritePackage({{u"sub\\" + c.part, "x"}});
+    const int code = Extract();
+    if (c.bytes <= 255) {
+      EXPECT_EQ(code, 0) << console.err;
+      EXPECT_TRUE(fs::exists(out) && Tree(out).size() == 2u);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(console.err.find("a path part is " + std::to_string(c.bytes) + " bytes"), std::string::npos)
+          << console.err;
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+#endif
+
+// Counts the reads that reach the package.
+class CountingSource : public pak::ByteSource {
+ public:
+  explicit CountingSource(const std::vector<uint8_t>& bytes) : m_inner(bytes.data(), bytes.size()) {}
+  uint64_t Size() const override { return m_inner.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
+    ++reads;
+    return m_inner.ReadAt(offset, out, size);
+  }
+  int reads = 0;
+
+ private:
+  pak::MemorySource m_inner;
+};
+
+// Small entries are unscrambled inside the window they were read into: what
+// was handed out and changed there is never handed out again.
+TEST(ReadAhead, HandsOutEachRangeOnceFromOneRead) {
+  std::vector<uint8_t> bytes(1000);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + 3);
+  CountingSource source(bytes);
+  ReadAhead reads(source);
+  const auto same = [&](const uint8_t* got, size_t at, size_t size) {
+    return got && std::equal(got, got + size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+
+  uint8_t* first = reads.Take(0, 10);
+  ASSERT_TRUE(same(first, 0, 10));
+  std::fill(first, first + 10, uint8_t{0xEE});
+  EXPECT_TRUE(same(reads.Take(10, 20), 10, 20));
+  EXPECT_TRUE(same(reads.Take(40, 960), 40, 960)) << "a gap is skipped inside the window";
+  EXPECT_EQ(source.reads, 1);
+
+  uint8_t again[10] = {};
+  ASSERT_TRUE(reads.ReadAt(0, again, 10));
+  EXPECT_TRUE(same(again, 0, 10)) << "a range handed out is read anew, not served changed";
+  EXPECT_EQ(source.reads, 2);
+  EXPECT_TRUE(same(reads.Take(5, 10), 5, 10));
+  EXPECT_EQ(source.reads, 2);
+
+  EXPECT_EQ(reads.Take(995, 10), nullptr) << "past the end";
+  EXPECT_EQ(reads.Take(0, ReadAhead::kWindow), nullptr) << "as large as the window";
 }
 
 }  // namespace

@@ -251,5 +251,27 @@ TEST(PakReader, ChineseAndSurrogateNamesReadBack) {
   EXPECT_EQ(dir.entries[0].offset, dir.entries[1].offset);
 }
 
+// The data is unscrambled many bytes a step with the rest one by one: every
+// length and start around those steps gives what one byte at a time gives,
+// and nothing beside the range is touched.
+TEST(PakReader, UnscramblesEveryLengthAndStartAsByteByByte) {
+  std::vector<uint8_t> bytes(300);
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 37 + 11);
+  pak::Directory dir;
+  for (const int32_t key : {0x1234A5, 0x7F00}) {
+    dir.key = key;
+    for (size_t start = 0; start < 9; ++start) {
+      for (size_t size = 0; start + size <= bytes.size(); ++size) {
+        CASE_TRACE("key " + std::to_string(key) + ", start " + std::to_string(start) + ", size " + std::to_string(size));
+        std::vector<uint8_t> changed = bytes;
+        pak::Unscramble(dir, changed.data() + start, size);
+        std::vector<uint8_t> expected = bytes;
+        for (size_t k = start; k < start + size; ++k) expected[k] ^= pak::ScrambleByte(key);
+        ASSERT_EQ(changed, expected);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick
