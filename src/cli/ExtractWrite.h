@@ -11,6 +11,7 @@
 
 #include "cli/Console.h"
 #include "cli/ExtractPlan.h"
+#include "cli/ExtractWorker.h"
 #include "platform/HeldFolder.h"
 #include "reader/PakReader.h"
 
@@ -20,6 +21,13 @@ enum class EntryOutcome {
   Extracted,
   Refused,  // the disk changed since the checks; said, and the run goes on
   Failed,   // the system failed; said, and the run goes on with the others
+  Handed,   // to the second thread: said and counted once it is done
+};
+
+struct ExtractCounts {
+  size_t extracted = 0;
+  size_t refused = 0;
+  size_t failed = 0;
 };
 
 // Entries lie one after another in a package: those smaller than a window
@@ -54,7 +62,15 @@ class ExtractWriter {
       : m_folder(folder), m_folderText(folderText), m_longestName(longestName), m_reads(source),
         m_directory(directory), m_console(console) {}
 
+  // Small files are written on a second thread where the system has one and
+  // enough of them come to pay for it. Not with a test's hook, which expects
+  // each entry written before the next is begun.
+  void UseSecondThread(const std::vector<ExtractTarget>& targets);
   EntryOutcome Write(const ExtractTarget& target);
+  // Waits for the files handed to the second thread and says their outcomes.
+  void Finish();
+  // Every entry settled so far, in the order of the entries.
+  const ExtractCounts& Counts() const { return m_counts; }
   // The extraction folder itself could not be made or opened: no entry can be.
   bool FolderFailed() const { return !m_top.IsOpen(); }
 
@@ -64,8 +80,14 @@ class ExtractWriter {
   FoldersOutcome OpenFolders(const ExtractTarget& target);
   EntryOutcome WriteHeld(const ExtractTarget& target);
   bool WriteUnnamed(const ExtractTarget& target, const HeldFolder& folder, EntryOutcome& outcome);
+  EntryOutcome WriteNamed(const ExtractTarget& target, const HeldFolder& folder, const std::vector<uint8_t>* bytes);
   bool Fill(const pak::Entry& entry, NewFile& out);
-  bool Copy(const pak::Entry& entry, NewFile& out);
+  bool Copy(const pak::Entry& entry, const std::vector<uint8_t>* bytes, NewFile& out);
+  bool Hand(const ExtractTarget& target, const HeldFolder& folder);
+  bool Retire(bool wait);
+  void Drain();
+  EntryOutcome Settle(SmallJob& job);
+  void Tally(EntryOutcome outcome);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
 
   const std::filesystem::path m_folder;
@@ -80,6 +102,9 @@ class ExtractWriter {
   std::vector<std::u16string> m_chainNames;
   std::vector<uint8_t> m_chunk;
   bool m_unnamed = true;  // small files are made without a name while the system allows
+  ExtractCounts m_counts;
+  // Last, so that it has stopped before the folders its jobs use are closed.
+  ExtractWorker m_worker;
 };
 
 }  // namespace tarnwick

@@ -104,6 +104,12 @@ class HeldFolder {
   // stands there, under any spelling the file system takes as it; Failed
   // when the system cannot name it (then nothing was named).
   MoveOutcome Name(const NewFile& file, const std::u16string& name) const;
+#ifndef _WIN32
+  // The same two on a folder's descriptor alone, for a second thread: no
+  // HeldFolder is read or changed, and the reason comes back as an errno value.
+  static NewFile CreateUnnamedIn(intptr_t folder, int& error);
+  static MoveOutcome NameIn(intptr_t folder, const NewFile& file, const std::string& name, int& error);
+#endif
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the
   // handle (removal from an interrupt handler).
