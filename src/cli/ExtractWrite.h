@@ -66,6 +66,7 @@ class ExtractWriter {
   // enough of them come to pay for it. Not with a test's hook, which expects
   // each entry written before the next is begun.
   void UseSecondThread(const std::vector<ExtractTarget>& targets);
+  bool SecondThread() const { return m_worker.Running(); }
   EntryOutcome Write(const ExtractTarget& target);
   // Waits for the files handed to the second thread and says their outcomes.
   void Finish();
