@@ -53,7 +53,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   }
 
   ExtractWriter writer(folder, folderText, plan.limits.part, source, directory, console);
-  if (!Hook()) writer.UseSecondThread(plan.targets);
+  if (!Hook()) writer.UseWorkerThreads(plan.targets);
   size_t untried = 0;
   bool folderFailed = false;
   // A failed write (a full disk, an immutable file) ends only its entry:

@@ -1,8 +1,8 @@
 #pragma once
-// A second thread that writes small extracted files while the main thread
-// checks folders and reads the package: per file the work is almost all
-// system calls (make an unnamed file, write, name it, close), and two threads
-// overlap them. POSIX only; in a Windows build it never starts, as 32-bit
+// A thread that writes small extracted files, in the order handed, while
+// the main thread checks folders and reads the package: per file the work is
+// almost all system calls (make an unnamed file, write, name it, close), and
+// two such threads overlap them. POSIX only; in a Windows build it never starts, as 32-bit
 // Wine on emulation ends programs that start threads.
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,10 @@ enum class JobResult {
 // it is done.
 struct SmallJob {
   const ExtractTarget* target = nullptr;
-  const HeldFolder* held = nullptr;  // for the main thread alone
-  intptr_t folder = -1;               // held's descriptor, for the worker
+  // The folder, held for as long as the job is not taken back; the main
+  // thread's alone. The worker uses only its descriptor.
+  std::shared_ptr<const HeldFolder> held;
+  intptr_t folder = -1;
   std::vector<uint8_t> bytes;         // unscrambled: the file's content
   JobResult result = JobResult::NotTried;
   int error = 0;

@@ -159,7 +159,7 @@ void ExtractWorker::Release() {
   shared.bytes -= job.bytes.size();
   if (job.bytes.capacity() > kKeptBuffer) std::vector<uint8_t>().swap(job.bytes);
   job.target = nullptr;
-  job.held = nullptr;
+  job.held.reset();
   ++shared.released;
 }
 

@@ -2,7 +2,7 @@
 
 namespace tarnwick {
 
-// No second thread in a Windows build: every entry is written on the main thread.
+// No worker thread in a Windows build: every entry is written on the main thread.
 struct ExtractWorker::Shared {
   SmallJob slot;
 };

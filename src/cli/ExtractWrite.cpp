@@ -15,9 +15,9 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
-// Below this many small files a second thread costs more than it saves.
-constexpr size_t kWorthASecondThread = 64;
-// Bytes copied for the second thread and not yet written, at most.
+// Below this many small files the threads cost more than they save.
+constexpr size_t kWorthThreads = 64;
+// Bytes copied for the workers and not yet written, at most.
 constexpr size_t kBytesInFlight = 4 * 1024 * 1024;
 
 bool Small(const ExtractTarget& target) {
@@ -68,9 +68,9 @@ uint8_t* ReadAhead::Take(uint64_t offset, size_t size) {
   return bytes;
 }
 
-void ExtractWriter::UseSecondThread(const std::vector<ExtractTarget>& targets) {
+void ExtractWriter::UseWorkerThreads(const std::vector<ExtractTarget>& targets) {
   const size_t small = static_cast<size_t>(std::count_if(targets.begin(), targets.end(), Small));
-  if (small >= kWorthASecondThread) m_worker.Start();
+  if (small >= kWorthThreads && m_workers[0].Start()) m_workers[1].Start();
 }
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
@@ -82,7 +82,7 @@ EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
 
 void ExtractWriter::Finish() {
   Drain();
-  m_worker.Stop();
+  for (ExtractWorker& worker : m_workers) worker.Stop();
 }
 
 void ExtractWriter::Tally(EntryOutcome outcome) {
@@ -108,13 +108,13 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   // The main thread makes a name or says anything only once every job handed
   // before is done and said: names are taken, and messages come, in the
   // order of the entries, as with one thread.
-  if (!(small && m_unnamed && m_worker.Running())) Drain();
+  if (!(small && m_unnamed && Threaded())) Drain();
   const FoldersOutcome folders = OpenFolders(target);
   if (folders != FoldersOutcome::Held) {
     return folders == FoldersOutcome::Refused ? EntryOutcome::Refused : EntryOutcome::Failed;
   }
   const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
-  if (small && m_unnamed && m_worker.Running()) {
+  if (small && m_unnamed && Threaded()) {
     if (Hand(target, folder)) return EntryOutcome::Handed;
     Drain();
   }
@@ -148,45 +148,81 @@ EntryOutcome ExtractWriter::WriteNamed(const ExtractTarget& target, const HeldFo
   return Place(target, folder, temporary);
 }
 
-// The entry's bytes, read and unscrambled here, go to the second thread.
+// The entry's bytes, read and unscrambled here, go to a worker.
 // False when it is to be written here instead: the package could not be
 // read (writing it here says why), or such files turned out not to work.
 bool ExtractWriter::Hand(const ExtractTarget& target, const HeldFolder& folder) {
   const size_t size = static_cast<size_t>(target.entry->size);
   while (Retire(false)) {
   }
-  // When full, until half are done, so that neither side wakes for every file.
-  while (m_worker.Pending() == ExtractWorker::kSlots ||
-         (m_worker.Pending() > 0 && m_worker.PendingBytes() + size > kBytesInFlight)) {
-    m_worker.Wait((m_worker.Pending() + 1) / 2);
+  if (m_newRun) {
+    // A folder a thread still has jobs in stays with that thread alone: two
+    // names that one folds to the same must be taken in entry order.
+    const size_t next = m_runs.empty() || !m_workers[1].Running() ? 0 : 1 - m_runs.back().worker;
+    for (const Run& run : m_runs) {
+      if (run.worker != next && run.folder->Path() == folder.Path()) {
+        Drain();
+        break;
+      }
+    }
+    HeldFolder copy = folder.Duplicate();
+    if (!copy.IsOpen()) return false;
+    m_runs.push_back({std::make_shared<HeldFolder>(std::move(copy)), next, 0});
+    m_newRun = false;
+  }
+  Run& run = m_runs.back();
+  ExtractWorker& worker = m_workers[run.worker];
+  // When full, until half are done, so that no side wakes for every file.
+  size_t bytes = m_workers[0].PendingBytes() + m_workers[1].PendingBytes();
+  while (worker.Pending() == ExtractWorker::kSlots || (!m_order.empty() && bytes + size > kBytesInFlight)) {
+    ExtractWorker& oldest = m_workers[m_order.front()];
+    oldest.Wait((oldest.Pending() + 1) / 2);
     while (Retire(false)) {
     }
+    bytes = m_workers[0].PendingBytes() + m_workers[1].PendingBytes();
   }
   if (!m_unnamed) return false;
-  SmallJob& job = m_worker.Slot();
+  SmallJob& job = worker.Slot();
   job.bytes.resize(size);
   if (size > 0 && !pak::ReadEntry(m_reads, m_directory, *target.entry, 0, job.bytes.data(), size)) return false;
   job.target = &target;
-  job.held = &folder;
-  job.folder = folder.Native();
-  m_worker.Hand();
+  job.held = m_runs.back().folder;
+  job.folder = job.held->Native();
+  worker.Hand();
+  m_order.push_back(m_runs.back().worker);
+  m_runs.back().last = m_handed++;
   return true;
 }
 
 // Says and counts the oldest job handed, once done. False when there is none
 // (or, without waiting, none done yet).
 bool ExtractWriter::Retire(bool wait) {
-  SmallJob* job = m_worker.Oldest(wait);
+  if (m_order.empty()) return false;
+  ExtractWorker& worker = m_workers[m_order.front()];
+  SmallJob* job = worker.Oldest(wait);
   if (!job) return false;
   Tally(Settle(*job));
-  m_worker.Release();
+  worker.Release();
+  m_order.pop_front();
+  ++m_retired;
+  while (!m_runs.empty() && m_runs.front().last < m_retired && !(m_runs.size() == 1 && !m_newRun)) {
+    m_runs.pop_front();
+  }
   return true;
 }
 
 void ExtractWriter::Drain() {
-  m_worker.Wait(m_worker.Pending());
+  for (ExtractWorker& worker : m_workers) worker.Wait(worker.Pending());
   while (Retire(false)) {
   }
+}
+
+// Whether a job not yet taken back lands in folder.
+bool ExtractWriter::Pending(const HeldFolder& folder) const {
+  for (const Run& run : m_runs) {
+    if (run.last >= m_retired && run.folder->Path() == folder.Path()) return true;
+  }
+  return false;
 }
 
 // The same words as when the file is written on the main thread.
@@ -255,13 +291,15 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
          m_chain[kept].StillAt(kept == 0 ? m_top : m_chain[kept - 1], target.parts[kept])) {
     ++kept;
   }
-  // A folder stays open while a job handed to the second thread lands in it;
-  // and what is said of a folder comes after what was said of the entries before.
-  if (kept < m_chain.size() || kept < depth) Drain();
+  // Jobs handed hold their folder themselves; the next job starts a run.
+  if (kept < m_chain.size() || kept < depth) m_newRun = true;
   m_chain.resize(kept);
   m_chainNames.resize(kept);
   for (size_t k = kept; k < depth; ++k) {
     const HeldFolder& parent = k == 0 ? m_top : m_chain.back();
+    // A folder is made only once the files handed before in its parent are
+    // named: a name that folds to the folder's goes first, as on one thread.
+    if (Pending(parent)) Drain();
     HeldFolder child;
     const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
     if (outcome == FolderOutcome::Opened) {
@@ -269,6 +307,8 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
       m_chainNames.push_back(target.parts[k]);
       continue;
     }
+    // What is said of a folder comes after what was said of the entries before.
+    Drain();
     const std::string where = ShownBelow(m_folder, target.parts, k + 1);
     if (outcome == FolderOutcome::Link || outcome == FolderOutcome::NotFolder) {
       Complain(m_console, ExtractRefusal(*target.entry,

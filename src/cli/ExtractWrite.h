@@ -5,7 +5,9 @@
 // checks is refused instead of followed or overwritten.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ enum class EntryOutcome {
   Extracted,
   Refused,  // the disk changed since the checks; said, and the run goes on
   Failed,   // the system failed; said, and the run goes on with the others
-  Handed,   // to the second thread: said and counted once it is done
+  Handed,   // to a worker thread: said and counted once it is done
 };
 
 struct ExtractCounts {
@@ -62,13 +64,13 @@ class ExtractWriter {
       : m_folder(folder), m_folderText(folderText), m_longestName(longestName), m_reads(source),
         m_directory(directory), m_console(console) {}
 
-  // Small files are written on a second thread where the system has one and
+  // Small files are written on two worker threads where the system has them and
   // enough of them come to pay for it. Not with a test's hook, which expects
   // each entry written before the next is begun.
-  void UseSecondThread(const std::vector<ExtractTarget>& targets);
-  bool SecondThread() const { return m_worker.Running(); }
+  void UseWorkerThreads(const std::vector<ExtractTarget>& targets);
+  bool WorkerThreads() const { return m_workers[0].Running(); }
   EntryOutcome Write(const ExtractTarget& target);
-  // Waits for the files handed to the second thread and says their outcomes.
+  // Waits for the files handed to the workers and says their outcomes.
   void Finish();
   // Every entry settled so far, in the order of the entries.
   const ExtractCounts& Counts() const { return m_counts; }
@@ -87,6 +89,8 @@ class ExtractWriter {
   bool Hand(const ExtractTarget& target, const HeldFolder& folder);
   bool Retire(bool wait);
   void Drain();
+  bool Pending(const HeldFolder& folder) const;
+  bool Threaded() const { return m_workers[0].Running(); }
   EntryOutcome Settle(SmallJob& job);
   void Tally(EntryOutcome outcome);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
@@ -104,8 +108,19 @@ class ExtractWriter {
   std::vector<uint8_t> m_chunk;
   bool m_unnamed = true;  // small files are made without a name while the system allows
   ExtractCounts m_counts;
-  // Last, so that it has stopped before the folders its jobs use are closed.
-  ExtractWorker m_worker;
+  // Jobs of one folder go to one thread, in order; the next folder's to the
+  // other, so that both make files at once in folders of their own.
+  struct Run {
+    std::shared_ptr<const HeldFolder> folder;
+    size_t worker;
+    size_t last;  // the number of the run's last job handed
+  };
+  std::deque<Run> m_runs;          // runs with jobs not yet taken back, oldest first
+  std::deque<size_t> m_order;      // the thread of each job not yet taken back, oldest first
+  size_t m_handed = 0;
+  size_t m_retired = 0;
+  bool m_newRun = true;            // the next job starts a run: its folder changed
+  ExtractWorker m_workers[2];
 };
 
 }  // namespace tarnwick

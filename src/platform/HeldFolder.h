@@ -75,6 +75,8 @@ class HeldFolder {
   void Close();
   // The descriptor, or the HANDLE on Windows.
   intptr_t Native() const { return m_handle; }
+  // The full path it was opened by.
+  const std::u16string& Path() const { return m_path; }
 
   // Whether this folder, opened by OpenChild as name of parent, is still what
   // stands there: then it may serve the next file without being opened again.
@@ -109,6 +111,9 @@ class HeldFolder {
   // HeldFolder is read or changed, and the reason comes back as an errno value.
   static NewFile CreateUnnamedIn(intptr_t folder, int& error);
   static MoveOutcome NameIn(intptr_t folder, const NewFile& file, const std::string& name, int& error);
+  // The same folder held once more, through a descriptor of its own: for
+  // work that may outlive this hold. Not open when the system refuses.
+  HeldFolder Duplicate() const;
 #endif
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the

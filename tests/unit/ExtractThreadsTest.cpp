@@ -1,4 +1,4 @@
-// Small files written on a second thread: whatever the disk does meanwhile,
+// Small files written on worker threads: whatever the disk does meanwhile,
 // the outcome, the messages and their order are those of one thread.
 #ifndef _WIN32
 #include <gtest/gtest.h>
@@ -83,8 +83,8 @@ struct ExtractThreads : test::ExtractFixture {
     console = test::FakeConsole();
     ExtractWriter writer(out, test::FromPath(out), 255, source, directory, console);
     if (secondThread) {
-      writer.UseSecondThread(targets);
-      EXPECT_TRUE(writer.SecondThread()) << "the case is not run on two threads";
+      writer.UseWorkerThreads(targets);
+      EXPECT_TRUE(writer.WorkerThreads()) << "the case is not run on the workers";
     }
     for (size_t k = 0; k < targets.size(); ++k) {
       if (changes.count(k)) changes.at(k)();
@@ -152,10 +152,39 @@ TEST_F(ExtractThreads, WhatTheDiskDidIsSaidInEntryOrderAsOnOneThread) {
   }
 }
 
-// A folder that takes no new file (immutable): the second thread finds that
+// Folders left and come back to (each run of a folder goes to one worker,
+// the next run to the other), files at the top between them, a folder made
+// inside one whose files are still being written, and sizes from empty to
+// the largest a worker takes: every file whole, nothing said.
+TEST_F(ExtractThreads, FoldersLeftAndComeBackToGetEveryFileWhole) {
+  const char* const folders[] = {"a", "b", "a", "", "a\\deep", "a", "c", "b", "", "a\\deep\\er", "c"};
+  const size_t sizes[] = {0, 1, 4096, 256 * 1024, 256 * 1024 + 1, 100000, 7};
+  int n = 0;
+  for (const char* folder : folders) {
+    for (int k = 0; k < 12; ++k, ++n) {
+      const std::string name = (*folder ? std::string(folder) + "\\" : "") + "f" + std::to_string(1000 + n);
+      records.push_back({std::u16string(name.begin(), name.end()), Bytes(sizes[n % 7], n)});
+    }
+  }
+  WritePackage(records);
+  const Outcome one = Drive(false, {}, {});
+  const Outcome two = Drive(true, {}, {});
+  EXPECT_EQ(two.err, "");
+  EXPECT_EQ(two.counts.extracted, records.size());
+  EXPECT_EQ(two.files.size(), records.size()) << "no file missing, none left over";
+  EXPECT_TRUE(two.files == one.files) << "the files differ from those of one thread";
+  for (const test::BuiltRecord& record : records) {
+    std::string name(record.name.begin(), record.name.end());
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    const auto file = two.files.find(fs::path(name));
+    EXPECT_TRUE(file != two.files.end() && file->second == record.data) << name;
+  }
+}
+
+// A folder that takes no new file (immutable): a worker finds that
 // such files cannot be made, and that entry and every later one go the named
 // way on the main thread, with its messages, counts and exit code.
-TEST_F(ExtractThreads, AFolderThatRefusesFilesEndsTheSecondThreadsShareAsOnOneThread) {
+TEST_F(ExtractThreads, AFolderThatRefusesFilesEndsTheWorkersShareAsOnOneThread) {
   for (int k = 0; k < 300; ++k) {
     const std::string name = std::string(1, static_cast<char>('a' + k / 100)) + "\\f" + std::to_string(1000 + k);
     records.push_back({std::u16string(name.begin(), name.end()), Bytes(1 + k * 53 % 5000, k)});

@@ -111,6 +111,19 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   return FolderOutcome::Failed;
 }
 
+HeldFolder HeldFolder::Duplicate() const {
+  HeldFolder copy;
+  const int fd = fcntl(Descriptor(m_handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    return copy;
+  }
+  copy.m_handle = fd;
+  copy.m_path = m_path;
+  copy.m_identity = m_identity;
+  return copy;
+}
+
 bool HeldFolder::StillAt(const HeldFolder& parent, const std::u16string& name) const {
   if (!IsOpen() || !parent.IsOpen() || !m_identity.known) return false;
   const Child now = parent.Look(name);
