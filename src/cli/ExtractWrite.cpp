@@ -160,7 +160,7 @@ bool ExtractWriter::Hand(const ExtractTarget& target, const HeldFolder& folder) 
     // names that one folds to the same must be taken in entry order.
     const size_t next = m_runs.empty() || !m_workers[1].Running() ? 0 : 1 - m_runs.back().worker;
     for (const Run& run : m_runs) {
-      if (run.worker != next && run.folder->Path() == folder.Path()) {
+      if (run.worker != next && run.folder->Same(folder)) {
         Drain();
         break;
       }
@@ -220,7 +220,7 @@ void ExtractWriter::Drain() {
 // Whether a job not yet taken back lands in folder.
 bool ExtractWriter::Pending(const HeldFolder& folder) const {
   for (const Run& run : m_runs) {
-    if (run.last >= m_retired && run.folder->Path() == folder.Path()) return true;
+    if (run.last >= m_retired && run.folder->Same(folder)) return true;
   }
   return false;
 }

@@ -75,8 +75,11 @@ class HeldFolder {
   void Close();
   // The descriptor, or the HANDLE on Windows.
   intptr_t Native() const { return m_handle; }
-  // The full path it was opened by.
-  const std::u16string& Path() const { return m_path; }
+  // Whether other holds the same folder: the same file where both know it
+  // (names that a file system folds to one lead to one folder), else the same path.
+  bool Same(const HeldFolder& other) const {
+    return m_identity.known && other.m_identity.known ? m_identity == other.m_identity : m_path == other.m_path;
+  }
 
   // Whether this folder, opened by OpenChild as name of parent, is still what
   // stands there: then it may serve the next file without being opened again.
