@@ -114,10 +114,10 @@ class HeldFolder {
   // HeldFolder is read or changed, and the reason comes back as an errno value.
   static NewFile CreateUnnamedIn(intptr_t folder, int& error);
   static MoveOutcome NameIn(intptr_t folder, const NewFile& file, const std::string& name, int& error);
-  // The same folder held once more, through a descriptor of its own: for
-  // work that may outlive this hold. Not open when the system refuses.
-  HeldFolder Duplicate() const;
 #endif
+  // The same folder held once more, through a descriptor or handle of its
+  // own: for work that may outlive this hold. Not open when the system refuses.
+  HeldFolder Duplicate() const;
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the
   // handle (removal from an interrupt handler).
