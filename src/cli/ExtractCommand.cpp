@@ -53,9 +53,7 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   }
 
   ExtractWriter writer(folder, folderText, plan.limits.part, source, directory, console);
-  size_t extracted = 0;
-  size_t refused = 0;
-  size_t failed = 0;
+  if (!Hook()) writer.UseWorkerThreads(plan.targets);
   size_t untried = 0;
   bool folderFailed = false;
   // A failed write (a full disk, an immutable file) ends only its entry:
@@ -63,20 +61,16 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   for (size_t k = 0; k < plan.targets.size(); ++k) {
     const ExtractTarget& target = plan.targets[k];
     if (Hook()) Hook()(target.entry->name);
-    const EntryOutcome outcome = writer.Write(target);
-    if (outcome == EntryOutcome::Extracted) {
-      ++extracted;
-    } else if (outcome == EntryOutcome::Refused) {
-      ++refused;
-    } else {
-      ++failed;
-      if (writer.FolderFailed()) {
-        folderFailed = true;
-        untried = plan.targets.size() - k - 1;
-        break;
-      }
+    if (writer.Write(target) == EntryOutcome::Failed && writer.FolderFailed()) {
+      folderFailed = true;
+      untried = plan.targets.size() - k - 1;
+      break;
     }
   }
+  writer.Finish();
+  const size_t extracted = writer.Counts().extracted;
+  const size_t refused = writer.Counts().refused;
+  const size_t failed = writer.Counts().failed;
   console.Out("extracted " + std::to_string(extracted) + " files into " + ShowPath(folder) + "\n");
   if (refused > 0) Complain(console, std::to_string(refused) + " refused while extracting");
   if (failed + untried > 0) {

@@ -75,6 +75,11 @@ class HeldFolder {
   void Close();
   // The descriptor, or the HANDLE on Windows.
   intptr_t Native() const { return m_handle; }
+  // Whether other holds the same folder: the same file where both know it
+  // (names that a file system folds to one lead to one folder), else the same path.
+  bool Same(const HeldFolder& other) const {
+    return m_identity.known && other.m_identity.known ? m_identity == other.m_identity : m_path == other.m_path;
+  }
 
   // Whether this folder, opened by OpenChild as name of parent, is still what
   // stands there: then it may serve the next file without being opened again.
@@ -104,6 +109,15 @@ class HeldFolder {
   // stands there, under any spelling the file system takes as it; Failed
   // when the system cannot name it (then nothing was named).
   MoveOutcome Name(const NewFile& file, const std::u16string& name) const;
+#ifndef _WIN32
+  // The same two on a folder's descriptor alone, for a second thread: no
+  // HeldFolder is read or changed, and the reason comes back as an errno value.
+  static NewFile CreateUnnamedIn(intptr_t folder, int& error);
+  static MoveOutcome NameIn(intptr_t folder, const NewFile& file, const std::string& name, int& error);
+#endif
+  // The same folder held once more, through a descriptor or handle of its
+  // own: for work that may outlive this hold. Not open when the system refuses.
+  HeldFolder Duplicate() const;
   bool Remove(const std::u16string& name) const;
   // The full path of name in this folder, for what must work without the
   // handle (removal from an interrupt handler).

@@ -133,6 +133,53 @@ TEST_F(CliInterrupt, ExtractInterruptedLeavesNoTemporaryFile) {
   }
 }
 
+// Many small files, written by worker threads: interrupted or killed while
+// they are made, the run leaves every file it named whole and nothing else.
+TEST_F(CliInterrupt, ExtractOfManySmallFilesStoppedLeavesOnlyWholeFiles) {
+  const fs::path many = dir.Path() / "many";
+  std::map<std::string, std::string> packed;
+  for (int k = 0; k < 8000; ++k) {
+    const std::string name = "d" + std::to_string(10 + k / 200) + "/f" + std::to_string(k);
+    std::string data(100 + k * 37 % 4000, static_cast<char>('a' + k % 26));
+    data += std::to_string(k);
+    fs::create_directories((many / name).parent_path());
+    std::ofstream(many / name, std::ios::binary) << data;
+    packed[name] = data;
+  }
+  ASSERT_EQ(test::RunProgram(program, {u"pack", u"many", u"-o", u"many.pak", u"--password-stdin"}, "pw\n", dir.Path())
+                .exitCode,
+            0);
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    CASE_TRACE(strsignal(signal));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    FolderWatch watch(out);
+    ChildProcess child(program, {"extract", "many.pak", "-C", "out"}, dir.Path());
+    std::string name;
+    EXPECT_TRUE(watch.WaitForName("d13", "", 30, name)) << child.Err();
+    child.Signal(signal);
+    ASSERT_TRUE(child.Wait(30));
+    if (signal == SIGKILL) {
+      EXPECT_EQ(child.endSignal, SIGKILL);
+    } else {
+      EXPECT_TRUE(child.exited) << "ended by signal " << child.endSignal;
+      EXPECT_EQ(child.exitCode, 128 + signal) << "it ran to its end before the signal came: " << child.Err();
+    }
+    size_t whole = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (entry.is_directory()) continue;
+      const std::string relative = entry.path().lexically_relative(out).string();
+      const auto source = packed.find(relative);
+      ASSERT_NE(source, packed.end()) << relative << " was never packed";
+      const std::vector<uint8_t> bytes = ReadAll(entry.path());
+      EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == source->second) << relative << " is not whole";
+      ++whole;
+    }
+    EXPECT_GT(whole, 0u);
+    EXPECT_LT(whole, packed.size()) << "it ran to its end before the signal came";
+  }
+}
+
 TEST_F(CliInterrupt, APackagePathThatIsNoFileIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo((dir.Path() / "fifo.pak").c_str(), 0644), 0);
   fs::create_directories(dir.Path() / "folder.pak");

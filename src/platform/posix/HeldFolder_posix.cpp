@@ -111,6 +111,19 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   return FolderOutcome::Failed;
 }
 
+HeldFolder HeldFolder::Duplicate() const {
+  HeldFolder copy;
+  const int fd = fcntl(Descriptor(m_handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    m_error = std::strerror(errno);
+    return copy;
+  }
+  copy.m_handle = fd;
+  copy.m_path = m_path;
+  copy.m_identity = m_identity;
+  return copy;
+}
+
 bool HeldFolder::StillAt(const HeldFolder& parent, const std::u16string& name) const {
   if (!IsOpen() || !parent.IsOpen() || !m_identity.known) return false;
   const Child now = parent.Look(name);
@@ -180,13 +193,14 @@ NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
 
 FILE* HeldFolder::CreateNew(const std::u16string& name) const { return CreateNewFile(name).ToStream(); }
 
-NewFile HeldFolder::CreateUnnamed() const {
+NewFile HeldFolder::CreateUnnamedIn(intptr_t folder, int& error) {
   NewFile file;
+  error = ENOTSUP;
 #ifdef O_TMPFILE
   // Without O_EXCL, so that it may be given a name.
-  const int fd = openat(Descriptor(m_handle), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  const int fd = openat(Descriptor(folder), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0) {
-    m_error = std::strerror(errno);
+    error = errno;
     return file;
   }
   file.m_handle = fd;
@@ -194,20 +208,32 @@ NewFile HeldFolder::CreateUnnamed() const {
   return file;
 }
 
-MoveOutcome HeldFolder::Name(const NewFile& file, const std::u16string& name) const {
-  const std::string target = Utf16ToUtf8(name);
+NewFile HeldFolder::CreateUnnamed() const {
+  int error = 0;
+  NewFile file = CreateUnnamedIn(m_handle, error);
+  if (!file.IsOpen()) m_error = std::strerror(error);
+  return file;
+}
+
+MoveOutcome HeldFolder::NameIn(intptr_t folder, const NewFile& file, const std::string& name, int& error) {
   const int fd = Descriptor(file.m_handle);
-  if (linkat(fd, "", Descriptor(m_handle), target.c_str(), AT_EMPTY_PATH) == 0) return MoveOutcome::Moved;
+  if (linkat(fd, "", Descriptor(folder), name.c_str(), AT_EMPTY_PATH) == 0) return MoveOutcome::Moved;
   // Linking by descriptor may take a privilege; the descriptor's name in
   // /proc does not.
   if (errno == ENOENT || errno == EPERM) {
     char path[40];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, path, Descriptor(m_handle), target.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveOutcome::Moved;
+    if (linkat(AT_FDCWD, path, Descriptor(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveOutcome::Moved;
   }
-  const int error = errno;
-  m_error = std::strerror(error);
+  error = errno;
   return error == EEXIST ? MoveOutcome::Taken : MoveOutcome::Failed;
+}
+
+MoveOutcome HeldFolder::Name(const NewFile& file, const std::u16string& name) const {
+  int error = 0;
+  const MoveOutcome named = NameIn(m_handle, file, Utf16ToUtf8(name), error);
+  if (named != MoveOutcome::Moved) m_error = std::strerror(error);
+  return named;
 }
 
 std::u16string HeldFolder::PathOf(const std::u16string& name) const { return m_path + u"/" + name; }

@@ -104,6 +104,20 @@ FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   return FolderOutcome::Opened;
 }
 
+HeldFolder HeldFolder::Duplicate() const {
+  HeldFolder copy;
+  HANDLE handle = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(m_handle), GetCurrentProcess(), &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    m_error = SystemErrorText(GetLastError());
+    return copy;
+  }
+  copy.m_handle = reinterpret_cast<intptr_t>(handle);
+  copy.m_path = m_path;
+  copy.m_identity = m_identity;
+  return copy;
+}
+
 FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, HeldFolder& child) const {
   child.Close();
   const std::u16string path = Below(m_path, name);
