@@ -15,6 +15,16 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
+// On Linux large files are written 32 KiB at a time: for one large write the
+// page cache takes large pages, which on a virtual machine that hands free
+// memory back to its host are often ones the host must first back again
+// (1 GiB took 1.2 to 2.4 s that way against 0.6 s in steps). Under Wine each
+// call costs more than that saves.
+#ifdef _WIN32
+constexpr size_t kWriteStep = kChunk;
+#else
+constexpr size_t kWriteStep = 32 * 1024;
+#endif
 // Below this many small files the threads cost more than they save.
 constexpr size_t kWorthThreads = 64;
 // Bytes copied for the workers and not yet written, at most.
@@ -339,7 +349,10 @@ bool ExtractWriter::Fill(const pak::Entry& entry, NewFile& out) {
   m_chunk.resize(kChunk);
   for (uint64_t done = 0; ok && done < size;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
-    ok = pak::ReadEntry(m_reads, m_directory, entry, done, m_chunk.data(), want) && out.Write(m_chunk.data(), want);
+    ok = pak::ReadEntry(m_reads, m_directory, entry, done, m_chunk.data(), want);
+    for (size_t written = 0; ok && written < want; written += kWriteStep) {
+      ok = out.Write(m_chunk.data() + written, std::min(kWriteStep, want - written));
+    }
     done += want;
   }
   return ok;
