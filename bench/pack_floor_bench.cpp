@@ -30,23 +30,15 @@
 #include "entries/EntryTable.h"
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "support/PerformanceCounter_win.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr int kFiles = 9999;
 
-int64_t Now() {
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart;
-}
-
-double Seconds(int64_t ticks) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Now;
+using bench::Seconds;
 
 std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 

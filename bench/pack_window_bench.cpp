@@ -27,6 +27,7 @@
 #include "platform/win32/DialogHost_win.h"
 #include "platform/win32/Platform_win.h"
 #include "res/resource.h"
+#include "support/PerformanceCounter_win.h"
 #include "ui/TarnwickDlg.h"
 
 namespace tarnwick {
@@ -34,16 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int64_t Now() {
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart;
-}
-double Seconds(int64_t ticks) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Now;
+using bench::Seconds;
 
 // The probing process: one line per probe, "sent answered" in counter ticks
 // (the counter is the same in every process), until the window goes.

@@ -118,13 +118,13 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   // The main thread makes a name or says anything only once every job handed
   // before is done and said: names are taken, and messages come, in the
   // order of the entries, as with one thread.
-  if (!(small && m_unnamed && Threaded())) Drain();
+  if (!(small && m_unnamed && WorkerThreads())) Drain();
   const FoldersOutcome folders = OpenFolders(target);
   if (folders != FoldersOutcome::Held) {
     return folders == FoldersOutcome::Refused ? EntryOutcome::Refused : EntryOutcome::Failed;
   }
   const HeldFolder& folder = target.parts.size() == 1 ? m_top : m_chain.back();
-  if (small && m_unnamed && Threaded()) {
+  if (small && m_unnamed && WorkerThreads()) {
     if (Hand(target, folder)) return EntryOutcome::Handed;
     Drain();
   }

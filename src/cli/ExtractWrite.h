@@ -90,7 +90,6 @@ class ExtractWriter {
   bool Retire(bool wait);
   void Drain();
   bool Pending(const HeldFolder& folder) const;
-  bool Threaded() const { return m_workers[0].Running(); }
   EntryOutcome Settle(SmallJob& job);
   void Tally(EntryOutcome outcome);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
