@@ -1,19 +1,13 @@
 # Sourced by scripts/lib/wine.sh (the test prefix) and scripts/run (the
-# prefix Tarnwick runs in): the one place that says which font the dialogs'
-# faces become under Wine. Wine's own replacements for them have no Chinese
-# glyphs, so without this every caption is drawn as empty boxes.
-
-WINE_DIALOG_FONT="WenQuanYi Micro Hei"
-WINE_DIALOG_FACES=("MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun")
+# prefix Tarnwick runs in). Which font the dialogs' faces become under Wine
+# is said once, in src/res/wine-fonts.reg, the file the zip gives users too.
+# Wine's own replacements for them have no Chinese glyphs, so without it
+# every caption is drawn as empty boxes.
 
 # The registry file that maps the faces; scripts/run keeps a copy in its
 # prefix to tell whether the prefix still has the current mapping.
 wine_dialog_fonts_reg() {
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  local face
-  for face in "${WINE_DIALOG_FACES[@]}"; do
-    printf '"%s"="%s"\r\n' "$face" "$WINE_DIALOG_FONT"
-  done
+  cat "$(dirname "${BASH_SOURCE[0]}")/../../src/res/wine-fonts.reg"
 }
 
 # Imports the mapping into $WINEPREFIX with the given Wine loader and waits
