@@ -46,6 +46,13 @@ typedef struct tarnwick_pak tarnwick_pak;
    truncated to fit and always terminated. */
 TARNWICK_API tarnwick_pak* TARNWICK_CALL tarnwick_pak_open(const char* path_utf8, char* error, size_t error_size);
 
+#if defined(_WIN32)
+/* The same with the path in UTF-16, as Windows gives it (wmain, _wfopen,
+   GetCommandLineW): it opens every path Windows can name, even one that is
+   not valid Unicode. Windows only. */
+TARNWICK_API tarnwick_pak* TARNWICK_CALL tarnwick_pak_open_w(const wchar_t* path, char* error, size_t error_size);
+#endif
+
 /* NULL is fine. */
 TARNWICK_API void TARNWICK_CALL tarnwick_pak_close(tarnwick_pak* pak);
 

@@ -1,6 +1,7 @@
 // The C interface over FileSource and Package. No exception leaves it: an
 // allocation that fails is a failed open or a NULL.
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -22,6 +23,31 @@ void SetError(char* error, size_t errorSize, const std::string& text) {
   error[length] = '\0';
 }
 
+// Path is what FileSource opens; shown, the same in UTF-8 for the error line.
+template <typename Path>
+tarnwick_pak* Open(const Path& path, const std::string& shown, char* error, size_t errorSize) {
+  try {
+    tarnwick_pak* pak = new tarnwick_pak;
+    if (!pak->file.Open(path)) {
+      const std::string& reason = pak->file.Error();
+      SetError(error, errorSize,
+               pak->file.NotRegular() ? shown + " is not a regular file, so not a package"
+                                      : "cannot read " + shown + (reason.empty() ? "" : ": " + reason));
+      delete pak;
+      return nullptr;
+    }
+    if (const tarnwick::pak::Problem problem = pak->package.Open(pak->file)) {
+      SetError(error, errorSize, shown + ": " + tarnwick::pak::Describe(problem));
+      delete pak;
+      return nullptr;
+    }
+    return pak;
+  } catch (const std::bad_alloc&) {
+    SetError(error, errorSize, "out of memory");
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -33,27 +59,31 @@ tarnwick_pak* TARNWICK_CALL tarnwick_pak_open(const char* path_utf8, char* error
     return nullptr;
   }
   try {
-    tarnwick_pak* pak = new tarnwick_pak;
-    if (!pak->file.Open(std::string(path_utf8))) {
-      const std::string path(path_utf8);
-      const std::string& reason = pak->file.Error();
-      SetError(error, error_size,
-               pak->file.NotRegular() ? path + " is not a regular file, so not a package"
-                                      : "cannot read " + path + (reason.empty() ? "" : ": " + reason));
-      delete pak;
-      return nullptr;
-    }
-    if (const tarnwick::pak::Problem problem = pak->package.Open(pak->file)) {
-      SetError(error, error_size, std::string(path_utf8) + ": " + tarnwick::pak::Describe(problem));
-      delete pak;
-      return nullptr;
-    }
-    return pak;
+    const std::string path(path_utf8);
+    return Open(path, path, error, error_size);
   } catch (const std::bad_alloc&) {
     SetError(error, error_size, "out of memory");
     return nullptr;
   }
 }
+
+#ifdef _WIN32
+tarnwick_pak* TARNWICK_CALL tarnwick_pak_open_w(const wchar_t* path, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  if (!path) {
+    SetError(error, error_size, "no path given");
+    return nullptr;
+  }
+  try {
+    const std::wstring wide(path);
+    return Open(std::filesystem::path(wide), tarnwick::pak::NameToUtf8(std::u16string(wide.begin(), wide.end())),
+                error, error_size);
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+#endif
 
 void TARNWICK_CALL tarnwick_pak_close(tarnwick_pak* pak) { delete pak; }
 

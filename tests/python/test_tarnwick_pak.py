@@ -4,15 +4,18 @@ tarnwick-cli packs and against damaged ones.
     TARNWICK_CLI=... TARNWICK_READER_LIBRARY=... python3 -m unittest tests/python/test_tarnwick_pak.py
 """
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(REPO, "bindings", "python"))
+BINDINGS = os.path.join(REPO, "bindings", "python")
+sys.path.insert(0, BINDINGS)
 
 import tarnwick_pak  # noqa: E402
 
@@ -74,9 +77,9 @@ class PackedByTheCli(unittest.TestCase):
             for start, size in ((0, 4), (5, 9), (len(whole) - 1, 1), (len(whole), 0)):
                 with self.subTest(start=start, size=size):
                     self.assertEqual(pak.read(index, start, size), whole[start:start + size])
-            for start, size in ((len(whole), 1), (1, len(whole)), (2 ** 63, 1)):
+            for start, size in ((len(whole), 1), (1, len(whole)), (2 ** 63, 1), (-1, 1), (0, -1)):
                 with self.subTest(start=start, size=size):
-                    with self.assertRaises(tarnwick_pak.PackageError):
+                    with self.assertRaises(ValueError):
                         pak.read(index, start, size)
             for bad in (-1, len(pak), 2 ** 31 - 1):
                 with self.assertRaises(IndexError):
@@ -91,6 +94,91 @@ class PackedByTheCli(unittest.TestCase):
             pak.find("ui/button.png")
         pak.close()
 
+    def run_python(self, script, *args):
+        """Runs script in a fresh interpreter that imports the wrapper; a crash is its exit status."""
+        prelude = "import sys\nsys.path.insert(0, %r)\nimport tarnwick_pak\n" % BINDINGS
+        return subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(script)] + list(args),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+
+    def test_misuse_raises_and_never_crashes(self):
+        with tarnwick_pak.Package(self.package) as pak:
+            first = pak.find("ui/button.png")
+            rows = [
+                ("name beyond 32 bits", lambda: pak.name(2 ** 32), IndexError),
+                ("read beyond 32 bits", lambda: pak.read(2 ** 32), IndexError),
+                ("size below -2**31", lambda: pak.size(-2 ** 32 + 1), IndexError),
+                ("negative index", lambda: pak.read(-1), IndexError),
+                ("offset beyond 64 bits", lambda: pak.read(first, 2 ** 64, 5), ValueError),
+                ("size beyond 64 bits", lambda: pak.read(first, 0, 2 ** 64), ValueError),
+                ("NUL in a name to read", lambda: pak.read("ui/button.png\0junk"), ValueError),
+                ("NUL in a name to find", lambda: pak.find(b"ui/button.png\0"), ValueError),
+                ("NUL in a path", lambda: tarnwick_pak.Package(self.package + "\0junk"), ValueError),
+                ("NUL in a bytes path", lambda: tarnwick_pak.Package(os.fsencode(self.package) + b"\0"), ValueError),
+                ("missing name", lambda: pak.read("ui/nope.png"), KeyError),
+                ("index of a missing name", lambda: pak.read(pak.find("UI/Nope.png", ignore_case=True)), KeyError),
+                ("size of a missing name", lambda: pak.size(pak.find("nope")), KeyError),
+            ]
+            for label, action, expected in rows:
+                with self.subTest(label):
+                    with self.assertRaises(expected):
+                        action()
+        # Each in its own interpreter: the old faults were a crash and
+        # running out of descriptors.
+        scripts = [
+            ("closed while another thread reads", """
+                import threading
+                path, want = sys.argv[1], open(sys.argv[2], "rb").read()
+                for round in range(300):
+                    pak = tarnwick_pak.Package(path)
+                    index = pak.find("音效/爆炸.wav")
+                    outcome = []
+                    def reader():
+                        try:
+                            while True:
+                                if pak.read(index) != want or pak.name(index) != "音效\\爆炸.wav":
+                                    outcome.append("wrong bytes")
+                                    return
+                        except tarnwick_pak.PackageError:
+                            outcome.append("closed")
+                    threads = [threading.Thread(target=reader) for _ in range(2)]
+                    for thread in threads:
+                        thread.start()
+                    pak.close()
+                    for thread in threads:
+                        thread.join()
+                    assert outcome == ["closed", "closed"], outcome
+                print("ok")
+            """),
+            ("2000 packages never closed, 64 descriptors", """
+                import resource
+                soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+                resource.setrlimit(resource.RLIMIT_NOFILE, (64, hard))
+                want = open(sys.argv[2], "rb").read()
+                for _ in range(2000):
+                    assert tarnwick_pak.Package(sys.argv[1]).read("音效/爆炸.wav") == want
+                print("ok")
+            """),
+        ]
+        expected_path = os.path.join(self.work, "boom.wav")
+        with open(expected_path, "wb") as out:
+            out.write(FILES["音效/爆炸.wav"])
+        for label, script in scripts:
+            with self.subTest(label):
+                done = self.run_python(script, self.package, expected_path)
+                self.assertEqual((done.returncode, done.stdout.decode("utf-8", "replace").strip()), (0, "ok"))
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "names any bytes but NUL and '/'")
+    def test_paths_as_the_system_names_them(self):
+        # Bytes that are not UTF-8 come back from os.listdir() as surrogates.
+        folder = os.path.join(self.work, "paths")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(self.package, os.path.join(os.fsencode(folder), b"caf\xe9.pak"))
+        (listed,) = os.listdir(folder)
+        for path in (os.path.join(folder, listed), pathlib.Path(folder, listed), os.fsencode(os.path.join(folder, listed))):
+            with self.subTest(path=repr(path)):
+                with tarnwick_pak.Package(path) as pak:
+                    self.assertEqual(pak.read("ui/button.png"), FILES["ui/button.png"])
+
     def test_every_cut_of_the_package_is_refused_with_a_reason(self):
         cut_path = os.path.join(self.work, "cut.pak")
         for length in sorted(set(range(0, len(self.bytes), 7)) | {len(self.bytes) - 1}):
@@ -100,6 +188,55 @@ class PackedByTheCli(unittest.TestCase):
                 with self.assertRaises(tarnwick_pak.PackageError) as caught:
                     tarnwick_pak.Package(cut_path)
                 self.assertIn(cut_path, str(caught.exception))
+
+
+@unittest.skipUnless(os.environ.get("TARNWICK_READER_PREFIX"), "TARNWICK_READER_PREFIX names no installed reader")
+class InstalledWrapper(unittest.TestCase):
+    """The wrapper as cmake --install lays it out, read through the docs' Python example."""
+
+    def test_reads_from_pythonpath_and_once_installed_by_pip(self):
+        prefix = os.environ["TARNWICK_READER_PREFIX"]
+        work = tempfile.mkdtemp(prefix="tarnwick-pip-")
+        self.addCleanup(shutil.rmtree, work)
+        game = os.path.join(work, "game", "ui")
+        os.makedirs(game)
+        with open(os.path.join(game, "button.png"), "wb") as out:
+            out.write(b"button")
+        package = os.path.join(work, "data.pak")
+        subprocess.run([os.environ["TARNWICK_CLI"], "pack", os.path.dirname(game), "-o", package, "--password-stdin"],
+                       input=b"secret\n", check=True, stdout=subprocess.DEVNULL)
+        python = wheel_building_python()
+        if python is None:
+            self.skipTest("no Python here whose pip and setuptools build wheels offline (scripts/setup installs them)")
+        site = os.path.join(work, "site")
+        subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation", "--no-index",
+                        "--target", site, os.path.join(prefix, "lib", "python")],
+                       env=dict(os.environ, PIP_ROOT_USER_ACTION="ignore"), check=True)
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("TARNWICK_READER_LIBRARY", "PYTHONPATH", "LD_LIBRARY_PATH")}
+        example = os.path.join(REPO, "docs", "examples", "read_asset.py")
+        runs = (("PYTHONPATH", sys.executable, os.path.join(prefix, "lib", "python")), ("pip --target", python, site))
+        for label, interpreter, path in runs:
+            with self.subTest(label):
+                # From elsewhere, so that nothing of the prefix is found by accident.
+                done = subprocess.run([interpreter, example, package, "ui/button.png"], cwd=work,
+                                      env=dict(env, PYTHONPATH=path), stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT)
+                self.assertEqual(done.stdout.decode("utf-8", "replace").strip(), "ui\\button.png 6 button")
+        with self.subTest("the library is in the pip package"):
+            self.assertTrue(os.path.isfile(os.path.join(site, "tarnwick_pak", "libtarnwick_reader.so")))
+
+
+def wheel_building_python():
+    """This interpreter, else the system's, when its setuptools can build a
+    wheel with no network (older setuptools need the wheel package for it)."""
+    probe = ("import importlib.util as u, sys\n"
+             "sys.exit(0 if u.find_spec('pip') and u.find_spec('setuptools') and\n"
+             "        (u.find_spec('wheel') or u.find_spec('setuptools.command.bdist_wheel')) else 1)")
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and subprocess.run([python, "-c", probe], stderr=subprocess.DEVNULL).returncode == 0:
+            return python
+    return None
 
 
 class RefusedPackages(unittest.TestCase):
