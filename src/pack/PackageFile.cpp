@@ -108,7 +108,11 @@ void PackageFile::Discard() {
 PackJobResult PackToFile(const PackJob& job) {
   PackageFile file(job.destinationPath);
   const PackResult prepared = file.Prepare();
-  if (prepared != PackResult::Success) return {PackOutcome::Fail(prepared, {}, file.FailureReason())};
+  if (prepared != PackResult::Success) {
+    PackJobResult refused;
+    refused.outcome = PackOutcome::Fail(prepared, {}, file.FailureReason());
+    return refused;
+  }
   PackJobResult written = WritePackage(file.Sink(), job);
   if (written.outcome.result == PackResult::WriteFailed) written.outcome.reason = LastFileError();
   if (!written.Succeeded()) return written;
