@@ -37,7 +37,7 @@ class PackObserver {
 
 struct PackJob {
   const EntryTable& entries;
-  int32_t key = 0;
+  int32_t key = 0;  // MakePackKey of the password
   // Where the package will finally stand: a listed file that is that file
   // (under any spelling) is refused before anything is written.
   std::u16string destinationPath;
