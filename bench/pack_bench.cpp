@@ -137,14 +137,14 @@ struct Memory {
 };
 
 // Packs once in a child process, so that the peak is the writer's alone.
-Memory PeakOfPacking(EntryTable& table, const std::u16string& destination) {
+Memory PeakOfPacking(const EntryTable& table, int32_t key, const std::u16string& destination) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
     long figures[2] = {StatusKiB("VmRSS"), -1};
-    if (PackToFile(table, destination).Succeeded()) figures[1] = StatusKiB("VmHWM");
+    if (PackToFile({table, key, destination}).Succeeded()) figures[1] = StatusKiB("VmHWM");
     const bool sent = write(pipeEnds[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
     _exit(sent ? 0 : 1);
   }
@@ -167,7 +167,7 @@ struct Result {
   bool ok = true;
 };
 
-Result Measure(const fs::path& folder, const std::vector<fs::path>& files) {
+Result Measure(const fs::path& folder, const std::vector<fs::path>& files, int32_t key) {
   Result result;
   // Stored names are cut up to the root's last backslash; a root of the
   // folder's length ending in one gives names relative to the folder here.
@@ -186,10 +186,13 @@ Result Measure(const fs::path& folder, const std::vector<fs::path>& files) {
   // the two alternating so that other load falls on both alike. Each starts
   // after sync, so that the write-back of one run does not fall on the next;
   // on a disk that write-back still makes single runs vary by a third.
+  int32_t nameUnits = 0;
   for (int round = 0; round < 6; ++round) {
     sync();
     auto start = std::chrono::steady_clock::now();
-    const PackOutcome outcome = PackToFile(table, destination);
+    const PackJobResult packed = PackToFile({table, key, destination});
+    const PackOutcome& outcome = packed.outcome;
+    nameUnits = packed.nameUnits;
     const double writer = Seconds(start);
     sync();
     start = std::chrono::steady_clock::now();
@@ -205,14 +208,14 @@ Result Measure(const fs::path& folder, const std::vector<fs::path>& files) {
   }
   result.packageBytes = fs::file_size(packagePath);
   const uint64_t expected = static_cast<uint64_t>(kHeaderSize + kRecordFixedSize * table.m_entryCount +
-                                                  2 * int64_t{table.m_nameUnits}) + result.dataBytes;
+                                                  2 * int64_t{nameUnits}) + result.dataBytes;
   if (result.packageBytes != expected) {
     std::fprintf(stderr, "package of %llu bytes, expected %llu\n",
                  static_cast<unsigned long long>(result.packageBytes),
                  static_cast<unsigned long long>(expected));
     result.ok = false;
   }
-  result.memory = PeakOfPacking(table, destination);
+  result.memory = PeakOfPacking(table, key, destination);
   fs::remove(packagePath);
   fs::remove(copyPath);
   return result;
@@ -238,7 +241,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make %s\n", work.c_str());
     return 1;
   }
-  g_packKey = MakePackKey(u"bench");
+  const int32_t key = MakePackKey(u"bench");
 
   std::vector<fs::path> smallFiles;
   std::vector<fs::path> largeFiles;
@@ -248,8 +251,8 @@ int main(int argc, char** argv) {
   Result small;
   Result large;
   if (made) {
-    small = Measure(work / "small", smallFiles);
-    large = Measure(work / "large", largeFiles);
+    small = Measure(work / "small", smallFiles, key);
+    large = Measure(work / "large", largeFiles, key);
   }
   fs::remove_all(work, error);
   if (!made) {

@@ -111,9 +111,8 @@ double Writer(const Tree& tree, const std::u16string& rootText, std::string& fau
   NullLineSink lines;
   EntryTable table(rootText, lines);
   for (const std::wstring& path : tree.files) table.AddEntry(U16(path));
-  g_packKey = MakePackKey(u"bench");
   const int64_t start = Now();
-  const PackOutcome outcome = PackToFile(table, U16(tree.base + L"\\writer.pak"));
+  const PackOutcome outcome = PackToFile({table, MakePackKey(u"bench"), U16(tree.base + L"\\writer.pak")}).outcome;
   const double seconds = Seconds(Now() - start);
   if (!outcome.Succeeded()) fault = "the writer failed: " + std::to_string(static_cast<int>(outcome.result));
   return seconds;

@@ -205,9 +205,8 @@ double Floor(const std::u16string& root, int entries, std::string& fault) {
     if (path.size() >= 9 && path.compare(path.size() - 9, 9, L"bench.pak") == 0) continue;
     table.AddEntry(std::u16string(path.begin(), path.end()));
   }
-  g_packKey = MakePackKey(u"bench");
   const int64_t start = Now();
-  const PackOutcome outcome = PackToFile(table, root + u"\\floor.pak");
+  const PackOutcome outcome = PackToFile({table, MakePackKey(u"bench"), root + u"\\floor.pak"}).outcome;
   const double seconds = Seconds(Now() - start);
   if (!outcome.Succeeded() || (entries >= 0 && table.m_entryCount != entries)) fault = "the floor pack failed";
   // Neither package may be gathered by the next run.

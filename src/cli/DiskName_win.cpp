@@ -20,13 +20,12 @@ DiskName NameOnDisk(const std::filesystem::path& path) {
   const std::wstring& native = path.native();
   const std::u16string full = WithoutPathLimit(std::u16string(native.begin(), native.end()));
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(Wide(full), FindExInfoStandard, &data,
-                                       FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) {
+  const UniqueFindHandle find(FindFirstFileExW(Wide(full), FindExInfoStandard, &data,
+                                                FindExSearchNameMatch, nullptr, 0));
+  if (!find.IsValid()) {
     if (GetLastError() == ERROR_ACCESS_DENIED) result.refusal = "its folder cannot be listed to find its name";
     return result;
   }
-  FindClose(find);
   result.found = true;
   const wchar_t* name = data.cFileName;
   result.name.assign(name, name + wcslen(name));

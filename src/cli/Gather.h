@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/ExitCodes.h"
+#include "reader/PakFormat.h"
 
 namespace tarnwick {
 
@@ -39,7 +40,7 @@ struct GatherResult {
   std::vector<std::u16string> folders;
 };
 
-constexpr size_t kMaxPackEntries = 9999;
+constexpr size_t kMaxPackEntries = pak::kMaxEntries;
 
 GatherResult Gather(const GatherRequest& request);
 

@@ -57,12 +57,12 @@ class ComparingSink : public ByteSink {
 
 }  // namespace
 
-PackOutcome CompareWithPackage(EntryTable& table, const std::u16string& packagePath, bool& same) {
+PackOutcome CompareWithPackage(const PackJob& job, bool& same) {
   same = false;
   ReadOnlyFile package;
-  if (!package.Open(packagePath)) return {};
+  if (!package.Open(job.destinationPath)) return {};
   ComparingSink sink(package);
-  const PackOutcome outcome = WritePackage(sink, table, packagePath);
+  const PackOutcome outcome = WritePackage(sink, job).outcome;
   if (sink.Differs()) return {};
   if (!outcome.Succeeded()) return outcome;
   same = sink.AtEnd();

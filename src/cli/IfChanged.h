@@ -5,14 +5,14 @@
 // and package are each read once and nothing is written.
 #include <string>
 
-#include "entries/EntryTable.h"
 #include "pack/PackOutcome.h"
+#include "pack/PackageWriter.h"
 
 namespace tarnwick {
 
-// Success with same set when the package matches, Success with same clear
-// when it differs, cannot be read or stops short; otherwise the failure the
-// pack itself would meet with these sources.
-PackOutcome CompareWithPackage(EntryTable& table, const std::u16string& packagePath, bool& same);
+// Success with same set when the package at the job's destination matches,
+// Success with same clear when it differs, cannot be read or stops short;
+// otherwise the failure the pack itself would meet with these sources.
+PackOutcome CompareWithPackage(const PackJob& job, bool& same);
 
 }  // namespace tarnwick

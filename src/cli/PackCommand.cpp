@@ -394,9 +394,9 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   }
   input.gathered.files.clear();
 
-  g_packKey = MakePackKey(password);
+  const int32_t key = MakePackKey(password);
   // Only the key's low byte scrambles: when it is 0 the bytes go in as they are.
-  if ((g_packKey & 0xFF) == 0) {
+  if ((key & 0xFF) == 0) {
     console.Err(password.empty()
                     ? "tarnwick-cli: warning: the password is empty, so the key is 0 and the data is stored "
                       "unscrambled\n"
@@ -405,7 +405,7 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   }
   if (args.ifChanged) {
     bool same = false;
-    const PackOutcome compared = CompareWithPackage(table, input.destination, same);
+    const PackOutcome compared = CompareWithPackage({table, key, input.destination}, same);
     // A source that cannot be read fails here as the pack would.
     if (const ExitCode code = ReportOutcome(compared, input.destination, console)) return code;
     if (same) {
@@ -416,12 +416,13 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   }
   Progress progress(console);
   const bool showProgress = console.ErrIsTerminal();
-  PackObserver* observer = showProgress ? &progress : nullptr;
+  const PackJob job{table, key, input.destination, showProgress ? &progress : nullptr};
+  PackJobResult written;
   if (input.toStandardOutput) {
     // The directory comes before the data, so the package streams as it is
     // written; what stdout leads to is the caller's to keep or drop.
     OutputSink sink(console);
-    const PackOutcome outcome = WritePackage(sink, table, input.destination, observer);
+    written = WritePackage(sink, job);
     sink.Flush();
     progress.Finish();
     std::string reason;
@@ -429,14 +430,14 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
       Complain(console, "writing the package to standard output failed: " + reason);
       return kExitIoFailure;
     }
-    if (const ExitCode code = ReportOutcome(outcome, u"standard output", console)) return code;
+    if (const ExitCode code = ReportOutcome(written.outcome, u"standard output", console)) return code;
   } else {
-    const PackOutcome outcome = PackToFile(table, input.destination, observer);
+    written = PackToFile(job);
     progress.Finish();
-    if (const ExitCode code = ReportOutcome(outcome, input.destination, console)) return code;
+    if (const ExitCode code = ReportOutcome(written.outcome, input.destination, console)) return code;
   }
   int64_t total = 0;
-  for (int32_t i = 1; i <= table.m_entryCount; ++i) total += table.m_fileSizes[i];
+  for (int32_t i = 1; i <= table.m_entryCount; ++i) total += written.fileSizes[i];
   const std::string packed = "packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
                              " bytes, into " + ShowDestination(input) + "\n";
   // Standard output holds the package itself.

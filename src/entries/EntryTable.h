@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/LineSink.h"
+#include "reader/PakFormat.h"
 
 namespace tarnwick {
 
 class EntryTable {
  public:
-  static constexpr int32_t kCapacity = 10000;
+  static constexpr int32_t kCapacity = pak::kMaxEntries + 1;  // and slot 0
 
   // rootDir is read whenever a stored name is derived, so a later change of
   // the owner's root text applies to entries added after it.

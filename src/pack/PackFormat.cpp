@@ -2,8 +2,6 @@
 
 namespace tarnwick {
 
-int32_t g_packKey = 0;
-
 int32_t MakePackKey(const std::u16string& password) {
   uint32_t sum = 0;
   for (char16_t unit : password) sum += static_cast<uint16_t>(unit);

@@ -105,16 +105,20 @@ void PackageFile::Discard() {
   }
 }
 
-PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath, PackObserver* observer) {
-  PackageFile file(destinationPath);
+PackJobResult PackToFile(const PackJob& job) {
+  PackageFile file(job.destinationPath);
   const PackResult prepared = file.Prepare();
-  if (prepared != PackResult::Success) return PackOutcome::Fail(prepared, {}, file.FailureReason());
-  PackOutcome written = WritePackage(file.Sink(), table, destinationPath, observer);
-  if (written.result == PackResult::WriteFailed) written.reason = LastFileError();
+  if (prepared != PackResult::Success) {
+    PackJobResult refused;
+    refused.outcome = PackOutcome::Fail(prepared, {}, file.FailureReason());
+    return refused;
+  }
+  PackJobResult written = WritePackage(file.Sink(), job);
+  if (written.outcome.result == PackResult::WriteFailed) written.outcome.reason = LastFileError();
   if (!written.Succeeded()) return written;
   const PackResult committed = file.Commit();
-  if (committed != PackResult::Success) return PackOutcome::Fail(committed, {}, file.FailureReason());
-  return {};
+  if (committed != PackResult::Success) written.outcome = PackOutcome::Fail(committed, {}, file.FailureReason());
+  return written;
 }
 
 }  // namespace tarnwick

@@ -77,9 +77,8 @@ class PackageFile {
   std::string m_reason;
 };
 
-// Prepares the destination, writes the package and commits it. Used by the
-// pack command and by the command-line tool.
-PackOutcome PackToFile(EntryTable& table, const std::u16string& destinationPath,
-                       PackObserver* observer = nullptr);
+// Prepares the job's destination, writes the package and commits it. Used by
+// the pack command and by the command-line tool.
+PackJobResult PackToFile(const PackJob& job);
 
 }  // namespace tarnwick

@@ -51,10 +51,12 @@ class Destination {
   const FileIdentity m_identity;
 };
 
-PackOutcome MeasureSources(EntryTable& table, const Destination& destination, std::vector<FileStamp>& stamps,
-                           int64_t& totalDataSize, PackObserver* observer) {
+PackOutcome MeasureSources(const EntryTable& table, const Destination& destination, std::vector<FileStamp>& stamps,
+                           PackJobResult& sizes, int64_t& totalDataSize, PackObserver* observer) {
   int64_t nameUnits = 0;
   totalDataSize = 0;
+  sizes.fileSizes.reserve(static_cast<size_t>(table.m_entryCount) + 1);
+  sizes.fileSizes.push_back(0);
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
     int64_t size = -1;
@@ -67,7 +69,7 @@ PackOutcome MeasureSources(EntryTable& table, const Destination& destination, st
     }
     if (size >= kPackSizeLimit) return FirstUnopenableBefore(table, i + 1, PackOutcome::Fail(PackResult::TooLarge));
     nameUnits += static_cast<int64_t>(table.m_storedNames[i].size()) + 1;
-    table.m_fileSizes[i] = static_cast<int32_t>(size);
+    sizes.fileSizes.push_back(static_cast<int32_t>(size));
     totalDataSize += size;
     if (observer) observer->OnEntryMeasured(i);
   }
@@ -83,21 +85,21 @@ PackOutcome MeasureSources(EntryTable& table, const Destination& destination, st
   if (dataStart + totalDataSize >= kPackSizeLimit) {
     return FirstUnopenableBefore(table, table.m_entryCount + 1, PackOutcome::Fail(PackResult::TooLarge));
   }
-  table.m_nameUnits = static_cast<int32_t>(nameUnits);
+  sizes.nameUnits = static_cast<int32_t>(nameUnits);
   return {};
 }
 
-bool WriteHeader(ByteSink& out, const EntryTable& table, int64_t totalDataSize) {
+bool WriteHeader(ByteSink& out, const EntryTable& table, int32_t key, int64_t totalDataSize) {
   uint8_t header[kHeaderSize];
-  PutLE32(header, kPackMark);
-  PutLE32(header + 4, static_cast<uint32_t>(g_packKey));
+  PutLE32(header, pak::kMark);
+  PutLE32(header + 4, static_cast<uint32_t>(key));
   PutLE32(header + 8, static_cast<uint32_t>(table.m_entryCount));
   PutLE32(header + 12, static_cast<uint32_t>(totalDataSize));
   return out.Write(header, sizeof header);
 }
 
-bool WriteDirectory(ByteSink& out, const EntryTable& table) {
-  int64_t offset = kHeaderSize + kRecordFixedSize * table.m_entryCount + 2 * int64_t{table.m_nameUnits};
+bool WriteDirectory(ByteSink& out, const EntryTable& table, const PackJobResult& sizes) {
+  int64_t offset = kHeaderSize + kRecordFixedSize * table.m_entryCount + 2 * int64_t{sizes.nameUnits};
   std::vector<uint8_t> record;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& name = table.m_storedNames[i];
@@ -111,24 +113,26 @@ bool WriteDirectory(ByteSink& out, const EntryTable& table) {
       at += 2;
     }
     at += 2;  // the terminating 0x0000, already zero
-    PutLE32(at, static_cast<uint32_t>(table.m_fileSizes[i]));
+    PutLE32(at, static_cast<uint32_t>(sizes.fileSizes[i]));
     PutLE32(at + 4, static_cast<uint32_t>(offset));
     if (!out.Write(record.data(), record.size())) return false;
-    offset += table.m_fileSizes[i];
+    offset += sizes.fileSizes[i];
   }
   return true;
 }
 
-PackOutcome CopySources(ByteSink& out, const EntryTable& table, const std::vector<FileStamp>& stamps,
-                        PackObserver* observer) {
-  const uint8_t scramble = ScrambleByte(g_packKey);
+PackOutcome CopySources(ByteSink& out, const PackJob& job, const std::vector<int32_t>& fileSizes,
+                        const std::vector<FileStamp>& stamps) {
+  const EntryTable& table = job.entries;
+  PackObserver* const observer = job.observer;
+  const uint8_t scramble = ScrambleByte(job.key);
   std::vector<uint8_t> chunk(kCopyChunkSize);
   int64_t done = 0;
   ReadOnlyFile source;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) {
     const std::u16string& path = table.m_fullPaths[i];
     if (!source.Open(path)) return PackOutcome::Fail(PackResult::SourceMissing, path, LastFileError());
-    int64_t remaining = table.m_fileSizes[i];
+    int64_t remaining = fileSizes[i];
     for (;;) {
       // Asking for one byte more than is left shows a file that grew; a
       // shorter answer is the end of the file, and saves reading it again.
@@ -169,22 +173,24 @@ int64_t GetFileLength(FILE* stream) {
   return length;
 }
 
-PackOutcome WritePackage(ByteSink& destination, EntryTable& table, const std::u16string& destinationPath,
-                         PackObserver* observer) {
-  const Destination destinationFile(destinationPath);
+PackJobResult WritePackage(ByteSink& sink, const PackJob& job) {
+  const EntryTable& table = job.entries;
+  const Destination destinationFile(job.destinationPath);
   std::vector<FileStamp> stamps(static_cast<size_t>(table.m_entryCount) + 1);
   int64_t totalDataSize = 0;
-  PackOutcome measured = MeasureSources(table, destinationFile, stamps, totalDataSize, observer);
-  if (!measured.Succeeded()) return measured;
-  if (observer) observer->OnMeasured(table, totalDataSize);
+  PackJobResult packed;
+  packed.outcome = MeasureSources(table, destinationFile, stamps, packed, totalDataSize, job.observer);
+  if (!packed.Succeeded()) return packed;
+  if (job.observer) job.observer->OnMeasured(table, totalDataSize);
 
-  if (!WriteHeader(destination, table, totalDataSize) || !WriteDirectory(destination, table)) {
-    return PackOutcome::Fail(PackResult::WriteFailed);
+  if (!WriteHeader(sink, table, job.key, totalDataSize) || !WriteDirectory(sink, table, packed)) {
+    packed.outcome = PackOutcome::Fail(PackResult::WriteFailed);
+    return packed;
   }
-  PackOutcome copied = CopySources(destination, table, stamps, observer);
-  if (!copied.Succeeded()) return copied;
-  if (!destination.Flush()) return PackOutcome::Fail(PackResult::WriteFailed);
-  return {};
+  packed.outcome = CopySources(sink, job, packed.fileSizes, stamps);
+  if (!packed.Succeeded()) return packed;
+  if (!sink.Flush()) packed.outcome = PackOutcome::Fail(PackResult::WriteFailed);
+  return packed;
 }
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "entries/EntryTable.h"
 #include "pack/ByteSink.h"
@@ -34,10 +35,27 @@ class PackObserver {
   virtual void OnEntryCopied(int32_t /*slot*/, int64_t /*bytesDoneInPackage*/) {}
 };
 
-// destinationPath is where the package will finally stand: a listed file that
-// is that file (under any spelling) is refused before anything is written.
-// Uses g_packKey. Sets m_fileSizes and m_nameUnits of the table.
-PackOutcome WritePackage(ByteSink& destination, EntryTable& table, const std::u16string& destinationPath,
-                         PackObserver* observer = nullptr);
+struct PackJob {
+  const EntryTable& entries;
+  int32_t key = 0;  // MakePackKey of the password
+  // Where the package will finally stand: a listed file that is that file
+  // (under any spelling) is refused before anything is written.
+  std::u16string destinationPath;
+  PackObserver* observer = nullptr;
+};
+
+struct PackJobResult {
+  PackOutcome outcome;
+  // By slot, slot 0 unused: each source's size as measured, as far as the
+  // measuring got, so a pack that stopped there holds fewer.
+  std::vector<int32_t> fileSizes;
+  // The names' UTF-16 units with their terminators; 0 unless every source
+  // was measured and the package fits.
+  int32_t nameUnits = 0;
+
+  bool Succeeded() const { return outcome.Succeeded(); }
+};
+
+PackJobResult WritePackage(ByteSink& sink, const PackJob& job);
 
 }  // namespace tarnwick

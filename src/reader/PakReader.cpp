@@ -1,4 +1,4 @@
-#include "reader/PakReader.h"
+#include "PakReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // Reads .pak packages from bytes. Standalone: needs only the C++17 standard
-// library, so it can be lifted into an engine as these two files.
+// library, so it can be lifted into an engine as these files and PakFormat.h.
 //
 // Every length, count and offset in a package is checked in 64-bit arithmetic
 // against the size of the source before anything is allocated or read, and a
@@ -18,12 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "PakFormat.h"
+
 namespace tarnwick::pak {
 
-constexpr uint32_t kMark = 0xFFFFFFFFu;
-constexpr int32_t kMaxEntries = 9999;
-constexpr uint64_t kHeaderSize = 16;
-constexpr uint64_t kRecordFixedSize = 12;  // nameLength, fileSize, dataOffset
 // The longest name a package can hold, in UTF-16 units with its terminator:
 // a stored name is a path, and no system names a file by a longer one
 // (Windows stops at 32767 units, Linux at 4096 bytes).
@@ -94,8 +92,6 @@ struct Directory {
   uint64_t dataStart = 0;  // the byte after the last record
   std::vector<Entry> entries;
 };
-
-inline uint8_t ScrambleByte(int32_t key) { return static_cast<uint8_t>(static_cast<uint32_t>(key) & 0xFF); }
 
 // Header and records: enough to list a package. Checks what reading them
 // needs: the mark, the count, every record within the source, names

@@ -11,7 +11,10 @@
 namespace tarnwick {
 
 namespace {
-// The key is all that is kept of the typed password.
+// The key of the last confirmed password prompt; 0 until then. It is all that
+// is kept of the typed password.
+int32_t g_packKey = 0;
+
 void TakePackingPassword(const std::u16string& password) { g_packKey = MakePackKey(password); }
 }  // namespace
 
@@ -46,17 +49,20 @@ void CTarnwickDlg::OnBnClickedPack() {
   // A prompt that could not be shown counts as cancelled: no key was typed.
   if (password != PromptResult::Confirmed) return;
 
-  PackOutcome outcome;
+  PackJobResult packed;
   {
     // No input acts while the package is written, yet the window keeps
     // painting, answering the system and showing how far it is.
     const CommandsHeld held(*this);
     Window().EnableWindow(false);
     PackProgress progress(Window());
-    outcome = PackToFile(m_table, destination, &progress);
+    packed = PackToFile({m_table, g_packKey, destination, &progress});
     Window().EnableWindow(true);
   }
-  ShowMessage(PackOutcomeMessage(outcome));
+  // The table keeps what the writer measured.
+  for (size_t slot = 1; slot < packed.fileSizes.size(); ++slot) m_table.m_fileSizes[slot] = packed.fileSizes[slot];
+  m_table.m_nameUnits = packed.nameUnits;
+  ShowMessage(PackOutcomeMessage(packed.outcome));
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,6 @@
 #pragma once
 // A fresh folder as the package root, an empty entry table over it, and a
-// package to write there. The pack key is set for each test and cleared
-// after it, so no test inherits another's key.
+// package to write there with a key.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,9 +17,7 @@ struct PackFolderFixture : ::testing::Test {
   NullLineSink list;
   EntryTable table{root, list};
   std::u16string destination = root + u"data.pak";
-
-  void SetUp() override { g_packKey = MakePackKey(u"key"); }
-  void TearDown() override { g_packKey = 0; }
+  int32_t key = MakePackKey(u"key");
 };
 
 }  // namespace tarnwick::test

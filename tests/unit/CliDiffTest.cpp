@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "pack/PackFormat.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
@@ -29,8 +28,6 @@ struct CliDiff : ::testing::Test {
 
   void Write(const std::u16string& relative, const std::string& bytes) { dir.Write(here + u"/" + relative, bytes); }
   fs::path Path(const std::u16string& relative) { return dir.Path() / test::ToPath(here) / test::ToPath(relative); }
-
-  void TearDown() override { g_packKey = 0; }
 
   int Cli(const std::vector<std::u16string>& args, const char* passwordLine = nullptr) {
     console = test::FakeConsole();

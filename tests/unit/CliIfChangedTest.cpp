@@ -13,7 +13,6 @@
 #include "cli/Commands.h"
 #include "cli/Depfile.h"
 #include "cli/PathText.h"
-#include "pack/PackFormat.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
@@ -38,8 +37,6 @@ struct CliIfChanged : ::testing::Test {
   test::TempDir dir;
   fs::path pak = dir.Path() / "out.pak";
   test::FakeConsole console;
-
-  void TearDown() override { g_packKey = 0; }
 
   int Pack(const char* password, std::vector<std::u16string> more = {}) {
     std::vector<std::u16string> args = {u"pack", FromPath(dir.Path() / "root"), u"-o", FromPath(pak),

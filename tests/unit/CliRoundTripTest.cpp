@@ -78,8 +78,6 @@ struct CliFixture : ::testing::Test {
   fs::path root = dir.Path() / "root";
   test::FakeConsole console;
 
-  void TearDown() override { g_packKey = 0; }
-
   int Cli(std::vector<std::u16string> args, const char* passwordLine = nullptr) {
     console = test::FakeConsole();
     if (passwordLine) {

@@ -28,14 +28,14 @@ struct WindowsFixture : ::testing::Test {
   NullLineSink list;
   EntryTable table{root, list};
   VectorSink sink;
-  void TearDown() override { g_packKey = 0; }
+  int32_t key = 0;
 };
 
 TEST_F(WindowsFixture, ChineseNamesPackUnderTheirRelativeNames) {
   table.AddEntry(dir.Write(u"资源\\图片\\角色.png", "png"));
   table.AddEntry(dir.Write(u"音乐.ogg", "ogg"));
-  g_packKey = MakePackKey(u"密码");
-  ASSERT_TRUE(WritePackage(sink, table, root + u"包.pak").Succeeded());
+  key = MakePackKey(u"密码");
+  ASSERT_TRUE(WritePackage(sink, {table, key, root + u"包.pak"}).Succeeded());
   const test::ReadPackage read = test::ParsePackage(sink.bytes);
   ASSERT_EQ(read.defect, "");
   EXPECT_EQ(read.records[0].name, u"资源\\图片\\角色.png");
@@ -47,7 +47,7 @@ TEST_F(WindowsFixture, ReadOnlySourcePacks) {
   const std::u16string path = dir.Write(u"ro.txt", "read only");
   ASSERT_TRUE(SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_READONLY));
   table.AddEntry(path);
-  EXPECT_TRUE(WritePackage(sink, table, root + u"out.pak").Succeeded());
+  EXPECT_TRUE(WritePackage(sink, {table, key, root + u"out.pak"}).Succeeded());
   SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -72,7 +72,7 @@ TEST_F(WindowsFixture, SourceHeldByAReaderPacksAndByAWriterOrAnExclusiveOwnerIsN
     CASE_TRACE(c.holder);
     HANDLE held = CreateFileW(wide, c.access, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const PackOutcome outcome = WritePackage(sink, table, root + u"out.pak");
+    const PackOutcome outcome = WritePackage(sink, {table, key, root + u"out.pak"}).outcome;
     CloseHandle(held);
     EXPECT_EQ(outcome.result, c.result);
     if (c.result != PackResult::Success) EXPECT_EQ(outcome.path, path);
@@ -94,7 +94,7 @@ TEST(WithoutPathLimit, LongPathsTakeTheirExtendedForm) {
 TEST_F(WindowsFixture, DestinationSpelledInOtherCaseIsStillTheDestination) {
   const std::u16string old = dir.Write(u"Data.pak", "old");
   table.AddEntry(old);
-  const PackOutcome outcome = WritePackage(sink, table, dir.Text() + u"\\.\\DATA.PAK");
+  const PackOutcome outcome = WritePackage(sink, {table, key, dir.Text() + u"\\.\\DATA.PAK"}).outcome;
   EXPECT_EQ(outcome.result, PackResult::SourceIsDestination);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/PackFormat.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryFileTree.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
@@ -57,7 +56,6 @@ TEST(ScriptedMessageBoxesTest, RecordsEveryBoxAndAnswersInOrder) {
 TEST(HeadlessPlatformTest, PasswordPromptHandsTheTypedTextToTheCaller) {
   MemoryFileTree tree;
   HeadlessPlatform platform(tree);
-  g_packKey = 0;
   platform.passwords.push_back({PromptResult::Confirmed, std::u16string(31, u'a') + u"zz"});
   platform.passwords.push_back({PromptResult::Cancelled, u"typed"});
   platform.passwords.push_back({PromptResult::Failed, u"typed"});
@@ -68,7 +66,6 @@ TEST(HeadlessPlatformTest, PasswordPromptHandsTheTypedTextToTheCaller) {
   EXPECT_EQ(platform.AskPassword(take), PromptResult::Failed);
   EXPECT_EQ(platform.AskPassword(take), PromptResult::Cancelled);  // nothing scripted
   EXPECT_EQ(taken, (std::vector<std::u16string>{std::u16string(31, u'a')}));
-  EXPECT_EQ(g_packKey, 0);
   EXPECT_EQ(platform.passwordPrompts, 4);
 }
 

@@ -86,7 +86,7 @@ TEST_F(LiteralSources, NamesThePathLayerWouldRewriteArePackedWithTheirOwnBytes) 
       {u"aux", "nor a console"},
   };
   for (const auto& f : files) table.AddEntry(Literal(f.name, f.bytes));
-  ASSERT_EQ(PackToFile(table, destination).result, PackResult::Success);
+  ASSERT_EQ(PackToFile({table, key, destination}).outcome.result, PackResult::Success);
 
   const test::ReadPackage package = Packed();
   ASSERT_EQ(package.defect, "");
@@ -101,7 +101,7 @@ TEST_F(LiteralSources, NamesThePathLayerWouldRewriteArePackedWithTheirOwnBytes) 
 TEST_F(LiteralSources, WhatIsNotADiskFileIsNotFoundAndLeavesNothingBehind) {
   table.AddEntry(Literal(u"first.txt", "1"));
   table.AddEntry(u"\\\\.\\NUL");  // a device, reached by its own name
-  const PackOutcome outcome = PackToFile(table, destination);
+  const PackOutcome outcome = PackToFile({table, key, destination}).outcome;
   EXPECT_EQ(outcome.result, PackResult::SourceMissing);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"文件\\\\.\\NUL没有找到");
   ExpectOnlyTheSources(1);
@@ -128,7 +128,7 @@ TEST_F(LiteralSources, AFifoWithALiveWriterIsNotFoundWithoutWaiting) {
   table.AddEntry(Literal(u"first.txt", "1"));
   table.AddEntry(fifo);
   const DWORD start = GetTickCount();
-  const PackOutcome outcome = PackToFile(table, destination);
+  const PackOutcome outcome = PackToFile({table, key, destination}).outcome;
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_EQ(outcome.result, PackResult::SourceMissing);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + fifo + u"没有找到");
@@ -161,7 +161,7 @@ TEST_F(LiteralSources, ASourceHeldByAWriterIsNotFoundAndALaterWriterIsRefused) {
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     table.AddEntry(held);
-    const PackOutcome outcome = PackToFile(table, destination);
+    const PackOutcome outcome = PackToFile({table, key, destination}).outcome;
     CloseHandle(writer);
     EXPECT_EQ(outcome.result, PackResult::SourceMissing);
     EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + held + u"没有找到");
@@ -175,7 +175,7 @@ TEST_F(LiteralSources, ASourceHeldByAWriterIsNotFoundAndALaterWriterIsRefused) {
     refusal = writer == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   });
-  EXPECT_EQ(PackToFile(table, destination, &writeMeanwhile).result, PackResult::Success);
+  EXPECT_EQ(PackToFile({table, key, destination, &writeMeanwhile}).outcome.result, PackResult::Success);
   EXPECT_EQ(refusal, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
 
@@ -200,7 +200,7 @@ TEST_F(LiteralSources, ASourceRewrittenInPlaceDuringTheCopyIsReportedAsChanged) 
                   CompareFileTime(&now.ftLastWriteTime, &before.ftLastWriteTime) != 0;
     }
   });
-  const PackOutcome outcome = PackToFile(table, destination, &rewriteMeanwhile);
+  const PackOutcome outcome = PackToFile({table, key, destination, &rewriteMeanwhile}).outcome;
   ASSERT_TRUE(rewritten) << "the Linux writer did not run";
   EXPECT_EQ(outcome.result, PackResult::SourceChanged);
   EXPECT_EQ(PackOutcomeMessage(outcome), u"文件" + source + u"在打包过程中发生了变化");
@@ -244,7 +244,7 @@ TEST_F(LiteralFolders, AFolderWithATrailingDotIsWalkedAsItselfAndPacked) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(gathered, expected);
   EXPECT_TRUE(boxes.Shown().empty());
-  ASSERT_EQ(PackToFile(table, destination).result, PackResult::Success);
+  ASSERT_EQ(PackToFile({table, key, destination}).outcome.result, PackResult::Success);
   for (const test::ReadRecord& record : Packed().records) {
     CASE_TRACE(Utf16ToUtf8(record.name));
     EXPECT_EQ(record.data, Bytes(record.name == u"sub\\a.txt" ? "in sub" : "in sub-dot"));

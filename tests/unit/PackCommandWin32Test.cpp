@@ -27,11 +27,7 @@ struct PackCommandFixture : ::testing::Test {
   test::MainWindowHarness harness{dir.Text()};
   std::u16string root = dir.Text() + u"\\";
 
-  void SetUp() override {
-    g_packKey = 0;
-    harness.Open();
-  }
-  void TearDown() override { g_packKey = 0; }
+  void SetUp() override { harness.Open(); }
 
   void Confirm(const std::u16string& password) {
     harness.platform.passwords.push_back({PromptResult::Confirmed, password});
@@ -172,7 +168,6 @@ TEST_F(PackCommandFixture, CancelAtEitherQuestionLeavesTheOldPackageAlone) {
   }
   EXPECT_EQ(harness.MessageTexts(), Texts(3, u"目标文件已存在，确定要覆盖吗？"));
   EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
-  EXPECT_EQ(g_packKey, 0);
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));
 }
 
@@ -225,7 +220,7 @@ TEST_F(PackCommandFixture, PasswordsWithDifferentSumsGiveDifferentKeysAndData) {
   // The password's first 31 units count, no more.
   Confirm(std::u16string(31, u'a') + u"zzzzzzzzz");
   Pack(u"long");
-  EXPECT_EQ(g_packKey, 31 * 'a');
+  EXPECT_EQ(test::ParsePackage(ReadAll(ToPath(root + u"long.pak"))).packKey, 31 * 'a');
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(PackProgressFixture, CaptionRisesToAHundredAndIsRestoredAndTheWindowAnswe
   table.AddEntry(dir.Write(u"large", std::string(3 * kCopyChunkSize, 'l')));
   {
     PackProgress progress(window, std::chrono::milliseconds(0));
-    ASSERT_TRUE(WritePackage(sink, table, dir.Text() + u"\\out.pak", &progress).Succeeded());
+    ASSERT_TRUE(WritePackage(sink, {table, 0, dir.Text() + u"\\out.pak", &progress}).Succeeded());
     EXPECT_NE(window.GetCaption(), kCaption);
   }
   EXPECT_EQ(window.GetCaption(), kCaption);
@@ -95,7 +95,7 @@ TEST_F(PackProgressFixture, AFailedPackRestoresTheCaptionToo) {
   sink.failAfter = kCopyChunkSize;
   {
     PackProgress progress(window, std::chrono::milliseconds(0));
-    EXPECT_EQ(WritePackage(sink, table, dir.Text() + u"\\out.pak", &progress).result, PackResult::WriteFailed);
+    EXPECT_EQ(WritePackage(sink, {table, 0, dir.Text() + u"\\out.pak", &progress}).outcome.result, PackResult::WriteFailed);
   }
   EXPECT_FALSE(window.Captions().empty());
   EXPECT_EQ(window.GetCaption(), kCaption);
@@ -108,7 +108,7 @@ TEST_F(PackProgressFixture, AnswersAreSpacedByTheInterval) {
   }
   {
     PackProgress progress(window, std::chrono::hours(1));
-    ASSERT_TRUE(WritePackage(sink, table, dir.Text() + u"\\out.pak", &progress).Succeeded());
+    ASSERT_TRUE(WritePackage(sink, {table, 0, dir.Text() + u"\\out.pak", &progress}).Succeeded());
   }
   EXPECT_EQ(window.Answers(), 1);  // the first step only
 }

@@ -52,13 +52,12 @@ struct PackageFileFixture : ::testing::Test {
   Scene scene;
   std::u16string destination = scene.At(u"out.pak");
 
-  void SetUp() override { g_packKey = MakePackKey(u"key"); }
-  void TearDown() override { g_packKey = 0; }
+  const int32_t key = MakePackKey(u"key");
 
   void ExpectPackage(const std::vector<std::pair<std::u16string, std::string>>& expected) {
     const test::ReadPackage read = test::ParsePackage(test::ReadAll(test::ToPath(destination)));
     ASSERT_EQ(read.defect, "");
-    EXPECT_EQ(read.packKey, g_packKey);
+    EXPECT_EQ(read.packKey, key);
     ASSERT_EQ(read.records.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(read.records[i].name, expected[i].first);
@@ -98,7 +97,7 @@ TEST_F(PackageFileFixture, WritesBesideTheDestinationAndThenTakesItsPlace) {
     std::ofstream(test::ToPath(scene.table.m_fullPaths[1]), std::ios::binary | std::ios::trunc) << content;
     const FolderSnapshot before = scene.Snapshot();
     WatchFolder watch(scene);
-    ASSERT_TRUE(PackToFile(scene.table, destination, &watch).Succeeded());
+    ASSERT_TRUE(PackToFile({scene.table, key, destination, &watch}).Succeeded());
     ExpectPackage({{u"a.txt", content}, {u"b.bin", std::string(3000, 'b')}});
 
     // While writing, the destination kept what it had, nothing when it had
@@ -160,7 +159,7 @@ TEST_F(PackageFileFixture, AFailedPackLeavesTheDestinationAsItWas) {
     const FolderSnapshot before = fresh.Snapshot();
 
     TruncateAfterMeasuring shrink(second);
-    const PackOutcome outcome = PackToFile(fresh.table, fresh.At(u"out.pak"), &shrink);
+    const PackOutcome outcome = PackToFile({fresh.table, key, fresh.At(u"out.pak"), &shrink}).outcome;
     EXPECT_EQ(outcome.result, c.expected);
     EXPECT_EQ(outcome.path, second);
     FolderSnapshot after = fresh.Snapshot();
@@ -193,14 +192,14 @@ TEST_F(PackageFileFixture, SizesAroundTheChunkPackWholeAndAByteMoreIsCaught) {
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 31 + i / 4096);
     const std::u16string source = fresh.Add(u"source", content);
     const std::u16string out = fresh.At(u"out.pak");
-    ASSERT_TRUE(PackToFile(fresh.table, out).Succeeded());
+    ASSERT_TRUE(PackToFile({fresh.table, key, out}).Succeeded());
     const test::ReadPackage read = test::ParsePackage(test::ReadAll(test::ToPath(out)));
     ASSERT_EQ(read.defect, "");
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.records[0].data, test::Bytes(content));
 
     AppendAfterMeasuring grow(source, "+");
-    const PackOutcome outcome = PackToFile(fresh.table, out, &grow);
+    const PackOutcome outcome = PackToFile({fresh.table, key, out, &grow}).outcome;
     EXPECT_EQ(outcome.result, PackResult::SourceChanged);
     EXPECT_EQ(test::ParsePackage(test::ReadAll(test::ToPath(out))).records.at(0).data,
               test::Bytes(content));
@@ -266,7 +265,7 @@ TEST_F(PackageFileFixture, DestinationsThatCannotBeMadeOrReplacedAreInvalidNames
     }
     const FolderSnapshot before = fresh.Snapshot();
     WatchFolder watch(fresh);
-    const PackOutcome outcome = PackToFile(fresh.table, fresh.At(c.name), &watch);
+    const PackOutcome outcome = PackToFile({fresh.table, key, fresh.At(c.name), &watch}).outcome;
     EXPECT_EQ(outcome.result, PackResult::InvalidName);
     EXPECT_TRUE(watch.seen.empty()) << "decided only after package data was written";
     EXPECT_EQ(PackOutcomeMessage(outcome), u"非法包名");
@@ -307,7 +306,7 @@ TEST_F(PackageFileFixture, AFailedWriteRemovesTheTemporaryFileAndKeepsTheOldPack
       ASSERT_EQ(file.Prepare(), PackResult::Success);
       temporary = file.TemporaryPath();
       CutOffSink sink(file.Sink(), allowance);
-      EXPECT_EQ(WritePackage(sink, scene.table, destination).result, PackResult::WriteFailed);
+      EXPECT_EQ(WritePackage(sink, {scene.table, key, destination}).outcome.result, PackResult::WriteFailed);
       EXPECT_TRUE(fs::exists(test::ToPath(temporary)));
     }
     EXPECT_FALSE(fs::exists(test::ToPath(temporary)));
@@ -326,7 +325,7 @@ TEST_F(PackageFileFixture, TemporaryNamesNeverTakeAnExistingFile) {
     PackageFile file(destination, [&] { return suffixes.at(next++); });
     ASSERT_EQ(file.Prepare(), PackResult::Success);
     EXPECT_EQ(file.TemporaryPath(), destination + u".y.tmp");
-    ASSERT_TRUE(WritePackage(file.Sink(), scene.table, destination).Succeeded());
+    ASSERT_TRUE(WritePackage(file.Sink(), {scene.table, key, destination}).Succeeded());
     ASSERT_EQ(file.Commit(), PackResult::Success);
   }
   ExpectPackage({{u"a", "data"}});
@@ -352,7 +351,7 @@ TEST_F(PackageFileFixture, AnAbandonedPackageFileLeavesNothingBehind) {
     {
       PackageFile file(destination);
       ASSERT_EQ(file.Prepare(), PackResult::Success);
-      ASSERT_TRUE(WritePackage(file.Sink(), scene.table, destination).Succeeded());
+      ASSERT_TRUE(WritePackage(file.Sink(), {scene.table, key, destination}).Succeeded());
     }
     EXPECT_EQ(scene.Snapshot(), before);
   }
@@ -365,12 +364,12 @@ TEST_F(PackageFileFixture, ADestinationNameNearTheLimitForOneNamePacks) {
   scene.Add(u"a", "data");
   destination = scene.At(std::u16string(250, u'n') + u".pak");
   const FolderSnapshot before = scene.Snapshot();
-  ASSERT_TRUE(PackToFile(scene.table, destination).Succeeded());
+  ASSERT_TRUE(PackToFile({scene.table, key, destination}).Succeeded());
   ExpectPackage({{u"a", "data"}});
   EXPECT_EQ(scene.Snapshot().size(), before.size() + 1);  // the package, no temporary file
 
   destination = scene.At(std::u16string(252, u'n') + u".pak");  // longer than one name may be
-  EXPECT_EQ(PackToFile(scene.table, destination).result, PackResult::InvalidName);
+  EXPECT_EQ(PackToFile({scene.table, key, destination}).outcome.result, PackResult::InvalidName);
 }
 
 // Writes beyond the limit fail with EFBIG instead of raising SIGXFSZ. Nothing
@@ -430,7 +429,7 @@ TEST_F(PackageFileFixture, AFileSystemThatRefusesBytesFailsTheWriteAndKeepsTheOl
     } else {
       FileSizeLimit limit(c.limit);
       applied = limit.Applied();
-      const PackOutcome outcome = PackToFile(fresh.table, out);
+      const PackOutcome outcome = PackToFile({fresh.table, key, out}).outcome;
       result = outcome.result;
       reason = outcome.reason;
     }
@@ -450,7 +449,7 @@ TEST_F(PackageFileFixture, AMoveThatFailsKeepsTheOldPackage) {
   {
     PackageFile file(destination);
     ASSERT_EQ(file.Prepare(), PackResult::Success);
-    ASSERT_TRUE(WritePackage(file.Sink(), scene.table, destination).Succeeded());
+    ASSERT_TRUE(WritePackage(file.Sink(), {scene.table, key, destination}).Succeeded());
     immutable = std::system(("chattr +i '" + native + "' 2>/dev/null").c_str()) == 0;
     if (immutable) {
       EXPECT_EQ(file.Commit(), PackResult::InvalidName);

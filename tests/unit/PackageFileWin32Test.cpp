@@ -63,7 +63,7 @@ TEST_F(WindowsPackageFile, OldPackagesThatCannotBeReplacedAreInvalidNames) {
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
     NoteWriting writing;
-    const PackOutcome outcome = PackToFile(table, destination, &writing);
+    const PackOutcome outcome = PackToFile({table, key, destination, &writing}).outcome;
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     if (c.attribute) SetFileAttributesW(Wide(destination), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(outcome.result, PackResult::InvalidName);
@@ -78,7 +78,7 @@ TEST_F(WindowsPackageFile, AMoveRefusedByAnotherProgramKeepsTheOldPackage) {
   {
     PackageFile file(destination);
     ASSERT_EQ(file.Prepare(), PackResult::Success);
-    ASSERT_TRUE(WritePackage(file.Sink(), table, destination).Succeeded());
+    ASSERT_TRUE(WritePackage(file.Sink(), {table, key, destination}).Succeeded());
     HANDLE held = HoldDestination(0);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(file.Commit(), PackResult::InvalidName);
@@ -96,7 +96,7 @@ TEST_F(WindowsPackageFile, DestinationsJustInsideThePathLimitPack) {
     ASSERT_LT(root.size() + 8, length);
     const std::u16string name = std::u16string(length - root.size() - 4, u'n') + u".pak";
     const std::u16string path = root + name;
-    ASSERT_TRUE(PackToFile(table, path).Succeeded());
+    ASSERT_TRUE(PackToFile({table, key, path}).Succeeded());
     EXPECT_EQ(test::ParsePackage(test::ReadAll(dir.Path() / name)).records.size(), 1u);
     ASSERT_TRUE(DeleteFileW(Wide(path)));
     EXPECT_EQ(test::TakeSnapshot(dir.Path()).size(), 2u);  // the source and the old package alone
@@ -106,7 +106,7 @@ TEST_F(WindowsPackageFile, DestinationsJustInsideThePathLimitPack) {
 TEST_F(WindowsPackageFile, ChineseFolderAndNameReplaceTheOldPackage) {
   const std::u16string old = dir.Write(u"资源\\包.pak", "old");
   table.AddEntry(dir.Write(u"资源\\图片.png", "png"));
-  ASSERT_TRUE(PackToFile(table, old).Succeeded());
+  ASSERT_TRUE(PackToFile({table, key, old}).Succeeded());
   const test::ReadPackage read = test::ParsePackage(test::ReadAll(test::ToPath(old)));
   ASSERT_EQ(read.defect, "");
   ASSERT_EQ(read.records.size(), 2u);

@@ -49,21 +49,24 @@ struct WriterFixture : ::testing::Test {
   MemorySink sink;
   std::u16string destination = dir.Text() + u"/out.pak";
 
-  void SetUp() override { g_packKey = 0; }
-  void TearDown() override { g_packKey = 0; }
+  int32_t key = 0;
+  PackJobResult packed;
 
   std::u16string Add(const std::u16string& name, const std::string& content) {
     std::u16string path = dir.Write(name, content);
     table.AddEntry(path);
     return path;
   }
-  PackOutcome Pack(PackObserver* observer = nullptr) { return WritePackage(sink, table, destination, observer); }
+  PackOutcome Pack(PackObserver* observer = nullptr) {
+    packed = WritePackage(sink, {table, key, destination, observer});
+    return packed.outcome;
+  }
 };
 
 TEST_F(WriterFixture, WorkedLayoutByteForByte) {
   Add(u"a.txt", "xyz");
   Add(u"bb.txt", "\x01\xFF");
-  g_packKey = MakePackKey(u"A");  // 0x41
+  key = MakePackKey(u"A");  // 0x41
   ASSERT_TRUE(Pack().Succeeded());
   const std::vector<uint8_t> expected = {
       0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0,          // header
@@ -74,13 +77,12 @@ TEST_F(WriterFixture, WorkedLayoutByteForByte) {
       'x' ^ 0x41, 'y' ^ 0x41, 'z' ^ 0x41, 0x01 ^ 0x41, 0xFF ^ 0x41,           // data
   };
   EXPECT_EQ(sink.bytes, expected);
-  EXPECT_EQ(table.m_nameUnits, 13);
-  EXPECT_EQ(table.m_fileSizes[1], 3);
-  EXPECT_EQ(table.m_fileSizes[2], 2);
+  EXPECT_EQ(packed.nameUnits, 13);
+  EXPECT_EQ(packed.fileSizes, (std::vector<int32_t>{0, 3, 2}));
 }
 
 TEST_F(WriterFixture, EmptyTableGivesTheHeaderAlone) {
-  g_packKey = 0x01020304;
+  key = 0x01020304;
   ASSERT_TRUE(Pack().Succeeded());
   EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -89,7 +91,7 @@ TEST_F(WriterFixture, ZeroSizeEntriesTakeNoBytes) {
   Add(u"empty1", "");
   Add(u"sub/data.bin", std::string(1000, '\x5A'));
   Add(u"empty2", "");
-  g_packKey = MakePackKey(u"\u0080\u0080");  // scramble byte 0
+  key = MakePackKey(u"\u0080\u0080");  // scramble byte 0
   ASSERT_TRUE(Pack().Succeeded());
   const test::ReadPackage read = ParsePackage(sink.bytes);
   ASSERT_EQ(read.defect, "");
@@ -107,7 +109,7 @@ TEST_F(WriterFixture, LargeFilesAreCopiedWholeAcrossChunks) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
   Add(u"big.bin", big);
   Add(u"small.bin", "tail");
-  g_packKey = MakePackKey(u"secret");
+  key = MakePackKey(u"secret");
   ASSERT_TRUE(Pack().Succeeded());
   const test::ReadPackage read = ParsePackage(sink.bytes);
   ASSERT_EQ(read.defect, "");
@@ -117,15 +119,15 @@ TEST_F(WriterFixture, LargeFilesAreCopiedWholeAcrossChunks) {
 
 TEST_F(WriterFixture, SameSumsGiveSamePackagesAndHighBitsChangeOnlyTheKey) {
   Add(u"f", "payload");
-  g_packKey = MakePackKey(u"ab");
+  key = MakePackKey(u"ab");
   ASSERT_TRUE(Pack().Succeeded());
   const std::vector<uint8_t> first = sink.bytes;
   sink.bytes.clear();
-  g_packKey = MakePackKey(u"ba");
+  key = MakePackKey(u"ba");
   ASSERT_TRUE(Pack().Succeeded());
   EXPECT_EQ(sink.bytes, first);
   sink.bytes.clear();
-  g_packKey = MakePackKey(u"ab") + 256;
+  key = MakePackKey(u"ab") + 256;
   ASSERT_TRUE(Pack().Succeeded());
   EXPECT_NE(sink.bytes, first);
   EXPECT_TRUE(std::equal(first.begin() + 16, first.end(), sink.bytes.begin() + 16));
@@ -345,7 +347,7 @@ TEST_F(WriterFixture, ADiskFullDestinationIsNeverReportedAsSuccess) {
   FILE* full = std::fopen("/dev/full", "wb");
   if (!full) GTEST_SKIP() << "no /dev/full";
   StdioSink stdioSink(full);
-  EXPECT_EQ(WritePackage(stdioSink, table, destination).result, PackResult::WriteFailed);
+  EXPECT_EQ(WritePackage(stdioSink, {table, key, destination}).outcome.result, PackResult::WriteFailed);
   std::fclose(full);
 }
 

@@ -21,49 +21,41 @@ namespace tarnwick {
 
 namespace {
 
-template <class T>
-struct ComPtr {
-  T* p = nullptr;
-  ~ComPtr() {
-    if (p) p->Release();
-  }
-};
-
 // Returns false when the newer dialog is not available at all.
 bool PickWithItemDialog(HWND owner, const std::u16string& initialDir, FilePick& pick) {
   ComScope com;
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                              reinterpret_cast<void**>(&dialog.p)))) {
+                              reinterpret_cast<void**>(dialog.Put())))) {
     return false;
   }
   FILEOPENDIALOGOPTIONS options = 0;
-  dialog.p->GetOptions(&options);
-  dialog.p->SetOptions(options | FOS_ALLOWMULTISELECT);
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_ALLOWMULTISELECT);
   const auto createItem =
       late_bound::Find<late_bound::SHCreateItemFromParsingNameFn>(L"shell32.dll", "SHCreateItemFromParsingName");
   if (createItem && !initialDir.empty()) {
     ComPtr<IShellItem> folder;
-    if (SUCCEEDED(createItem(Wide(initialDir), nullptr, IID_IShellItem, reinterpret_cast<void**>(&folder.p)))) {
-      dialog.p->SetFolder(folder.p);
+    if (SUCCEEDED(createItem(Wide(initialDir), nullptr, IID_IShellItem, reinterpret_cast<void**>(folder.Put())))) {
+      dialog->SetFolder(folder.Get());
     }
   }
-  const HRESULT shown = dialog.p->Show(owner);
+  const HRESULT shown = dialog->Show(owner);
   if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
     pick.status = PickStatus::Cancelled;
     return true;
   }
   ComPtr<IShellItemArray> items;
-  if (FAILED(shown) || FAILED(dialog.p->GetResults(&items.p))) {
+  if (FAILED(shown) || FAILED(dialog->GetResults(items.Put()))) {
     pick.status = PickStatus::Failed;
     return true;
   }
   DWORD count = 0;
-  items.p->GetCount(&count);
+  items->GetCount(&count);
   for (DWORD i = 0; i < count; ++i) {
     ComPtr<IShellItem> item;
     PWSTR path = nullptr;
-    if (SUCCEEDED(items.p->GetItemAt(i, &item.p)) && SUCCEEDED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+    if (SUCCEEDED(items->GetItemAt(i, item.Put())) && SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
       pick.paths.emplace_back(reinterpret_cast<const char16_t*>(path));
       CoTaskMemFree(path);
     }

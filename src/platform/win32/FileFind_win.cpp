@@ -35,8 +35,8 @@ class Win32FileFind : public FileFind {
     // In the literal form "*.*" would ask for a dot; the system's own reading
     // of it matches every name.
     if (mask == u"*.*") mask = u"*";
-    m_handle = FindFirstFileW(Wide(InExtendedForm(folder) + mask), &m_fetched);
-    if (m_handle == INVALID_HANDLE_VALUE) {
+    m_handle.Reset(FindFirstFileW(Wide(InExtendedForm(folder) + mask), &m_fetched));
+    if (!m_handle.IsValid()) {
       m_foundNoItem = GetLastError() == ERROR_FILE_NOT_FOUND;
       return false;
     }
@@ -51,7 +51,7 @@ class Win32FileFind : public FileFind {
     if (!m_hasFetched) return false;
     m_current = m_fetched;
     m_hasCurrent = true;
-    m_hasFetched = FindNextFileW(m_handle, &m_fetched) != FALSE;
+    m_hasFetched = FindNextFileW(m_handle.Get(), &m_fetched) != FALSE;
     return m_hasFetched;
   }
 
@@ -72,13 +72,12 @@ class Win32FileFind : public FileFind {
 
  private:
   void Close() {
-    if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
+    m_handle.Reset();
     m_hasFetched = false;
     m_hasCurrent = false;
   }
 
-  HANDLE m_handle = INVALID_HANDLE_VALUE;
+  UniqueFindHandle m_handle;
   WIN32_FIND_DATAW m_fetched{};
   WIN32_FIND_DATAW m_current{};
   bool m_hasFetched = false;

@@ -38,11 +38,8 @@ FolderPick Win32Platform::BrowseForFolder(const FolderBrowseRequest& request) {
     pick.hasPath = true;
     pick.path = reinterpret_cast<const char16_t*>(path);
   }
-  IMalloc* allocator = nullptr;
-  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
-    allocator->Free(chosen);
-    allocator->Release();
-  }
+  ComPtr<IMalloc> allocator;
+  if (SUCCEEDED(SHGetMalloc(allocator.Put())) && allocator.Get()) allocator->Free(chosen);
   return pick;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every caller of Win32 needs, written once: our UTF-16 text as the
-// system's wide strings, a handle that closes itself, and the system's text
-// for an error code.
+// system's wide strings, handles and interfaces that close themselves, and
+// the system's text for an error code.
 #include <windows.h>
 
 #include <string>
@@ -42,6 +42,51 @@ class UniqueHandle {
 
  private:
   HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// A search of FindFirstFile*, closed with FindClose when its owner goes.
+class UniqueFindHandle {
+ public:
+  UniqueFindHandle() = default;
+  explicit UniqueFindHandle(HANDLE handle) : m_handle(handle) {}
+  ~UniqueFindHandle() { Reset(); }
+  UniqueFindHandle(const UniqueFindHandle&) = delete;
+  UniqueFindHandle& operator=(const UniqueFindHandle&) = delete;
+
+  bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+  HANDLE Get() const { return m_handle; }
+  void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (IsValid()) FindClose(m_handle);
+    m_handle = handle;
+  }
+
+ private:
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// A COM interface, released when its owner goes.
+template <class T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+
+  T* Get() const { return m_interface; }
+  T* operator->() const { return m_interface; }
+  // Where a function that hands out an interface puts it.
+  T** Put() {
+    Reset();
+    return &m_interface;
+  }
+  void Reset() {
+    if (m_interface) m_interface->Release();
+    m_interface = nullptr;
+  }
+
+ private:
+  T* m_interface = nullptr;
 };
 
 // The system's text for an error code as one line of UTF-8, without its
