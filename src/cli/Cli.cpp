@@ -1,52 +1,52 @@
 #include "cli/Commands.h"
 
-#include "cli/CommandHelp.h"
-#include "cli/PathText.h"
+#include "TarnwickVersion.h"
+#include "cli/CommandTable.h"
+#include "cli/common/PathText.h"
 
 namespace tarnwick {
 
-void Complain(Console& console, const std::string& message) { console.Err("tarnwick-cli: " + message + "\n"); }
-
 namespace {
+
+// The command, then -h or --help anywhere among its options (not after "--").
+bool AsksForCommandHelp(const std::vector<std::u16string>& args) {
+  if (args.empty() || !FindCliCommand(args[0])) return false;
+  for (size_t i = 1; i < args.size() && args[i] != u"--"; ++i) {
+    if (args[i] == u"-h" || args[i] == u"--help") return true;
+  }
+  return false;
+}
+
+std::string VersionLine() { return std::string("tarnwick-cli ") + TARNWICK_VERSION + "\n"; }
 
 int RunCommand(const std::vector<std::u16string>& args, Console& console) {
   if (!args.empty() && args[0] == u"--version") {
     if (args.size() > 1) {
       Complain(console, "--version takes nothing after it, but " + Quoted(args[1]) + " followed");
-      console.Err(kUsage);
+      console.Err(CliUsage());
       return kExitBadInput;
     }
     console.Out(VersionLine());
     return kExitOk;
   }
   if (AsksForCommandHelp(args)) {
-    console.Out(CommandHelp(args[0]));
+    console.Out(CommandHelp(*FindCliCommand(args[0])));
     return kExitOk;
   }
   CliArgs parsed;
   std::string error;
   if (!ParseCliArgs(args, parsed, error)) {
     Complain(console, error);
-    console.Err(kUsage);
-    // diff answers as cmp does: 1 says the sides differ, so trouble is 2.
-    return !args.empty() && args[0] == u"diff" ? kExitDiffTrouble : kExitBadInput;
+    console.Err(CliUsage());
+    const CliCommandSpec* command = args.empty() ? nullptr : FindCliCommand(args[0]);
+    return command ? command->badArguments : kExitBadInput;
   }
-  switch (parsed.command) {
-    case CliCommand::Help:
-      console.Out(kUsage);
-      return kExitOk;
-    case CliCommand::Pack:
-      return RunPack(parsed, console);
-    case CliCommand::List:
-      return RunList(parsed, console);
-    case CliCommand::Verify:
-      return RunVerify(parsed, console);
-    case CliCommand::Extract:
-      return RunExtract(parsed, console);
-    case CliCommand::Diff:
-      return RunDiff(parsed, console);
+  const CliCommandSpec* command = FindCliCommand(parsed.command);
+  if (!command) {
+    console.Out(CliUsage());
+    return kExitOk;
   }
-  return kExitBadInput;
+  return command->run(parsed, console);
 }
 
 }  // namespace

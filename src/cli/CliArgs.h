@@ -5,10 +5,8 @@
 
 namespace tarnwick {
 
-enum class CliCommand { Help, Pack, List, Verify, Extract, Diff };
-
 struct CliArgs {
-  CliCommand command = CliCommand::Help;
+  std::u16string command = u"help";         // a command's name, or help
   std::u16string root;                      // pack
   std::u16string output;                    // pack -o
   std::u16string package;                   // list, verify, extract; diff's old side
@@ -27,7 +25,5 @@ struct CliArgs {
 
 // False with a one-line reason when the arguments do not make a command.
 bool ParseCliArgs(const std::vector<std::u16string>& args, CliArgs& out, std::string& error);
-
-extern const char* const kUsage;
 
 }  // namespace tarnwick

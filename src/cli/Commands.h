@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "cli/CliArgs.h"
-#include "cli/Console.h"
-#include "cli/ExitCodes.h"
+#include "cli/common/Complain.h"
+#include "cli/common/Console.h"
+#include "cli/common/ExitCodes.h"
 
 namespace tarnwick {
 
@@ -19,8 +20,5 @@ ExitCode RunDiff(const CliArgs& args, Console& console);
 
 // Parses the arguments (without the program name) and runs the command.
 int RunCli(const std::vector<std::u16string>& args, Console& console);
-
-// "tarnwick-cli: " + message + newline, on standard error.
-void Complain(Console& console, const std::string& message);
 
 }  // namespace tarnwick

@@ -1,6 +1,6 @@
 // The pack command: check the input, ask before overwriting, ask for the
 // password, write the package and report the outcome.
-#include "pack/PackCommand.h"
+#include "pack/Destination.h"
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
 #include "platform/Files.h"

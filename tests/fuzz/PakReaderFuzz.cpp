@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ExtractName.h"
+#include "cli/extract/ExtractName.h"
 #include "reader/PakReader.h"
 #include "reader/Package.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/ExtractCommand.h"
+#include "cli/extract/ExtractCommand.h"
 #include "support/FakeConsole.h"
 #include "support/PackBuilder.h"
 #include "support/TempDir.h"

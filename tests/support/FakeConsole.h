@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "cli/Console.h"
+#include "cli/common/Console.h"
 
 namespace tarnwick::test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/CaseFold.h"
+#include "cli/common/CaseFold.h"
 #include "platform/Text.h"
 
 namespace tarnwick {

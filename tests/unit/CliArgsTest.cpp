@@ -13,7 +13,7 @@ TEST(CliArgs, PackTakesPathsListFilesAndRepeatedExcludes) {
                             u"--exclude=cache", u"--dry-run", u"--password-stdin", u"--", u"--odd-name"},
                            args, error))
       << error;
-  EXPECT_EQ(args.command, CliCommand::Pack);
+  EXPECT_EQ(args.command, u"pack");
   EXPECT_EQ(args.root, u"game");
   EXPECT_EQ(args.output, u"out.pak");
   EXPECT_EQ(args.paths, (std::vector<std::u16string>{u"ui", u"--odd-name"}));
@@ -27,7 +27,7 @@ TEST(CliArgs, OtherCommands) {
   CliArgs args;
   std::string error;
   ASSERT_TRUE(ParseCliArgs({u"extract", u"a.pak", u"x\\y", u"--directory=out", u"--force"}, args, error));
-  EXPECT_EQ(args.command, CliCommand::Extract);
+  EXPECT_EQ(args.command, u"extract");
   EXPECT_EQ(args.package, u"a.pak");
   EXPECT_EQ(args.directory, u"out");
   EXPECT_EQ(args.paths, std::vector<std::u16string>{u"x\\y"});
@@ -35,7 +35,7 @@ TEST(CliArgs, OtherCommands) {
   ASSERT_TRUE(ParseCliArgs({u"list", u"--json", u"a.pak"}, args, error));
   EXPECT_TRUE(args.json);
   ASSERT_TRUE(ParseCliArgs({u"--help"}, args, error));
-  EXPECT_EQ(args.command, CliCommand::Help);
+  EXPECT_EQ(args.command, u"help");
 }
 
 TEST(CliArgs, MistakesAreRefusedWithAReason) {

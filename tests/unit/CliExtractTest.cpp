@@ -14,8 +14,8 @@
 #endif
 
 #include "cli/Commands.h"
-#include "cli/ExtractName.h"
-#include "cli/ExtractWrite.h"
+#include "cli/extract/ExtractName.h"
+#include "cli/extract/ExtractWrite.h"
 #include "support/CaseTrace.h"
 #include "support/ExtractFixture.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/Gather.h"
-#include "cli/Glob.h"
-#include "cli/PathText.h"
+#include "cli/common/Gather.h"
+#include "cli/common/Glob.h"
+#include "cli/common/PathText.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"

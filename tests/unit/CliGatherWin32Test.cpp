@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/Gather.h"
+#include "cli/common/Gather.h"
 #include "platform/win32/Win32Helpers_win.h"
 #include "support/CaseTrace.h"
 #include "support/TempDir.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/Depfile.h"
-#include "cli/PathText.h"
+#include "cli/pack/Depfile.h"
+#include "cli/common/PathText.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"

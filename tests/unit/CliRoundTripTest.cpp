@@ -6,8 +6,8 @@
 #include <map>
 
 #include "cli/Commands.h"
-#include "cli/ExtractName.h"
-#include "cli/JsonText.h"
+#include "cli/extract/ExtractName.h"
+#include "cli/common/JsonText.h"
 #include "pack/PackFormat.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "cli/Gather.h"
+#include "cli/common/Gather.h"
 #include "entries/EntryTable.h"
 #include "support/CaseTrace.h"
 #include "support/PackReader.h"

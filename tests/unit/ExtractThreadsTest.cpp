@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ExtractWrite.h"
+#include "cli/extract/ExtractWrite.h"
 #include "reader/PakReader.h"
 #include "support/CaseTrace.h"
 #include "support/ExtractFixture.h"

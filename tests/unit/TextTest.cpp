@@ -3,7 +3,7 @@
 // character.
 #include <gtest/gtest.h>
 
-#include "cli/PathText.h"
+#include "cli/common/PathText.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 

@@ -1,0 +1,12 @@
+#include "cli/common/Complain.h"
+
+namespace tarnwick {
+
+void Complain(Console& console, const std::string& message) { console.Err("tarnwick-cli: " + message + "\n"); }
+
+std::string WithReason(const std::string& what, const std::string& reason, NoReason none) {
+  if (!reason.empty()) return what + ": " + reason;
+  return none == NoReason::Say ? what + ": the system gave no reason" : what;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,15 @@
+#pragma once
+// The packing password, never taken from the command line: the first line of
+// standard input, or typed twice at a prompt that does not echo.
+#include <string>
+
+#include "cli/common/Console.h"
+
+namespace tarnwick {
+
+// The dialog reads at most 31 code units; the same cut gives the same key.
+constexpr size_t kPasswordUnits = 31;
+
+bool ObtainPassword(Console& console, bool fromInput, std::u16string& password, std::string& error);
+
+}  // namespace tarnwick
