@@ -1,12 +1,5 @@
-// tarnwick-cli extract beside tar xf of the same files, and pack beside tar cf
-// followed by sync of its output (pack makes its package durable before it
-// moves it into place; tar does not), in paired runs interleaved in one
-// process: 9999 files of 0.5 to 8 KiB in 100 folders, and 4 files of 256 MiB.
-// Prints the median wall time of each tool and the median of the per-round
-// ratios. A second tarnwick-cli (an older build, say) may be given: it runs
-// in the same rounds and its figures are printed beside.
-//
-//   cli_extract_vs_tar [--small|--large] PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS] [OTHER/tarnwick-cli]
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #ifdef _WIN32
 #include <cstdio>
 int main() {

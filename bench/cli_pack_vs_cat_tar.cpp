@@ -1,8 +1,5 @@
-// tarnwick-cli pack beside cat and tar over the same files, in one run:
-// 9999 small files and 4 files of 256 MiB. Prints the median wall time of
-// each tool, the ratios and every tool's peak memory.
-//
-//   cli_pack_vs_cat_tar PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS]
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #ifdef _WIN32
 #include <cstdio>
 int main() {

@@ -1,11 +1,5 @@
-// tarnwick-cli in a build, on 9999 small files, each figure beside its
-// baseline in paired runs taken in turn in one process:
-//   pack --if-changed on an unchanged tree  against  a plain pack of it
-//   diff PACKAGE FOLDER                     against  find | xargs cat of the
-//                                                    folder plus cat PACKAGE
-// Prints the medians and their ratios.
-//
-//   cli_pipeline_bench PATH/TO/tarnwick-cli [WORK_FOLDER] [RUNS]
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #ifdef _WIN32
 #include <cstdio>
 int main() {

@@ -1,15 +1,5 @@
-// The list commands at full scale, through the main window's own handlers:
-// Add folder of 9998 files (the 9999th would put up the limit message box),
-// Delete files of 5000 selected lines, and Clear list of a full list.
-//
-// On Windows (here, under Wine) it is the real dialog with its real list box
-// over real files, timed twice: inside the dialog's initialisation, before
-// the window is shown (nothing is drawn), and once the window is visible and
-// painted, which is what the user gets. A shown-window time includes the
-// painting the command leaves behind. On Linux the window is the headless
-// one; it shows nothing, so only the first kind of figure exists there.
-//
-//   list_bench [runs]     best of runs (default 3)
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,24 +1,5 @@
-// The Windows pack of many small files beside its floor: what it costs only
-// to open, size, read and close the same files.
-//
-// One run makes 9999 files of 1 to 4 bytes in a temporary folder, then times
-// over several rounds, interleaved so that a change in the machine's load
-// falls on every side alike:
-//   the floor        CreateFileW, GetFileSizeEx, ReadFile, CloseHandle per file
-//   the dialog's writer  PackToFile over the same list, in this process: what
-//                    the dialog runs from the password prompt's close to its
-//                    message, without the window (which answers the system at
-//                    most every 20 ms meanwhile)
-//   the CLI          tarnwick-cli.exe pack of the folder, a process of its own
-//                    (start, gathering and pack), timed to its exit; beside
-//                    it the start alone, a run of tarnwick-cli --version
-// The writer overwrites its package from the second round on, as a user who
-// packs again does. The floor is measured in this process, so a 32-bit build
-// gives the 32-bit floor.
-//
-//   pack_floor_bench [rounds] [tarnwick-cli.exe | -]
-//     rounds: default 7; the CLI: default the one of this build
-//     (..\src\cli\tarnwick-cli.exe from this program), "-" for none
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #include <windows.h>
 
 #include <algorithm>

@@ -1,16 +1,5 @@
-// The main window while it packs: how long it goes without answering the
-// system, and what keeping it answering costs the pack.
-//
-// The real dialog is shown and its own pack command runs, with the password
-// given at once (no prompt, so no prompt's close is in the figures) and the
-// message boxes answered in the program. A second process, as the system's
-// "is it hung?" check would, sends the window WM_NULL every few milliseconds
-// and notes how long each took to be answered. Beside it, the same list is
-// packed by the writer alone, with no window and no answering: the floor.
-//
-//   pack_window_bench [runs] [big-MiB]   runs of each (default 3); the size of
-//                                        each of the two large files (default 900)
-//   pack_window_bench --probe HWND FILE  (the probing process)
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #include <windows.h>
 
 #include <algorithm>

@@ -1,8 +1,5 @@
-// tarnwick-cli list, verify and extract over hostile packages: sparse files of
-// a few KB on disk whose records claim huge names. Prints each command's wall
-// time, peak memory, exit code and first line of complaint.
-//
-//   reader_hostile_bench PATH/TO/tarnwick-cli [WORK_FOLDER]
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #ifdef _WIN32
 #include <cstdio>
 int main() {

@@ -1,13 +1,5 @@
-// The reader library as an engine uses it, on a package of 9999 entries:
-// open (verify and index), find every name and read every entry, against
-// the floor of a plain pread loop over the same byte ranges and against the
-// same 9999 files read loose from a folder. Also the memory the open package
-// holds, per entry. Files are in the page cache (each pass runs once before
-// it is timed): this measures the reader, not the disk. The package is
-// written here by the format's rules, as tarnwick-cli writes it, so that the
-// offsets of the floor are known without reading the package.
-//
-//   reader_package_bench [WORK_FOLDER]
+// What this times, what it prints and how to run it: docs/development.md,
+// section Benchmarks.
 #ifdef _WIN32
 #include <cstdio>
 int main() {

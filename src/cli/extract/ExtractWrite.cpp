@@ -27,8 +27,6 @@ constexpr size_t kWriteStep = 32 * 1024;
 #endif
 // Below this many small files the threads cost more than they save.
 constexpr size_t kWorthThreads = 64;
-// Bytes copied for the workers and not yet written, at most.
-constexpr size_t kBytesInFlight = 4 * 1024 * 1024;
 
 bool Small(const ExtractTarget& target) {
   return !target.replaces && static_cast<uint64_t>(target.entry->size) <= kChunk;
@@ -80,7 +78,7 @@ uint8_t* ReadAhead::Take(uint64_t offset, size_t size) {
 
 void ExtractWriter::UseWorkerThreads(const std::vector<ExtractTarget>& targets) {
   const size_t small = static_cast<size_t>(std::count_if(targets.begin(), targets.end(), Small));
-  if (small >= kWorthThreads && m_workers[0].Start()) m_workers[1].Start();
+  if (small >= kWorthThreads) m_scheduler.Start();
 }
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
@@ -92,7 +90,7 @@ EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
 
 void ExtractWriter::Finish() {
   Drain();
-  for (ExtractWorker& worker : m_workers) worker.Stop();
+  m_scheduler.Stop();
 }
 
 void ExtractWriter::Tally(EntryOutcome outcome) {
@@ -152,7 +150,7 @@ EntryOutcome ExtractWriter::WriteNamed(const ExtractTarget& target, const HeldFo
   if (!Copy(*target.entry, bytes, out)) {
     const std::string reason = LastFileError();
     folder.Remove(temporary);
-    Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
+    WriteFailed(target, reason);
     return EntryOutcome::Failed;
   }
   return Place(target, folder, temporary);
@@ -163,76 +161,36 @@ EntryOutcome ExtractWriter::WriteNamed(const ExtractTarget& target, const HeldFo
 // read (writing it here says why), or such files turned out not to work.
 bool ExtractWriter::Hand(const ExtractTarget& target, const HeldFolder& folder) {
   const size_t size = static_cast<size_t>(target.entry->size);
-  while (Retire(false)) {
+  TakeBack();
+  if (m_scheduler.RunDue()) {
+    ExtractScheduler::RunStart start;
+    while ((start = m_scheduler.BeginRun(folder)) == ExtractScheduler::RunStart::Busy) Drain();
+    if (start == ExtractScheduler::RunStart::Failed) return false;
   }
-  if (m_newRun) {
-    // A folder a thread still has jobs in stays with that thread alone: two
-    // names that one folds to the same must be taken in entry order.
-    const size_t next = m_runs.empty() || !m_workers[1].Running() ? 0 : 1 - m_runs.back().worker;
-    for (const Run& run : m_runs) {
-      if (run.worker != next && run.folder->Same(folder)) {
-        Drain();
-        break;
-      }
-    }
-    HeldFolder copy = folder.Duplicate();
-    if (!copy.IsOpen()) return false;
-    m_runs.push_back({std::make_shared<HeldFolder>(std::move(copy)), next, 0});
-    m_newRun = false;
-  }
-  Run& run = m_runs.back();
-  ExtractWorker& worker = m_workers[run.worker];
-  // When full, until half are done, so that no side wakes for every file.
-  size_t bytes = m_workers[0].PendingBytes() + m_workers[1].PendingBytes();
-  while (worker.Pending() == ExtractWorker::kSlots || (!m_order.empty() && bytes + size > kBytesInFlight)) {
-    ExtractWorker& oldest = m_workers[m_order.front()];
-    oldest.Wait((oldest.Pending() + 1) / 2);
-    while (Retire(false)) {
-    }
-    bytes = m_workers[0].PendingBytes() + m_workers[1].PendingBytes();
+  while (!m_scheduler.Room(size)) {
+    m_scheduler.WaitForRoom();
+    TakeBack();
   }
   if (!m_unnamed) return false;
-  SmallJob& job = worker.Slot();
+  SmallJob& job = m_scheduler.Slot();
   job.bytes.resize(size);
   if (size > 0 && !pak::ReadEntry(m_reads, m_directory, *target.entry, 0, job.bytes.data(), size)) return false;
   job.target = &target;
-  job.held = m_runs.back().folder;
-  job.folder = job.held->Native();
-  worker.Hand();
-  m_order.push_back(m_runs.back().worker);
-  m_runs.back().last = m_handed++;
+  m_scheduler.Hand();
   return true;
 }
 
-// Says and counts the oldest job handed, once done. False when there is none
-// (or, without waiting, none done yet).
-bool ExtractWriter::Retire(bool wait) {
-  if (m_order.empty()) return false;
-  ExtractWorker& worker = m_workers[m_order.front()];
-  SmallJob* job = worker.Oldest(wait);
-  if (!job) return false;
-  Tally(Settle(*job));
-  worker.Release();
-  m_order.pop_front();
-  ++m_retired;
-  while (!m_runs.empty() && m_runs.front().last < m_retired && !(m_runs.size() == 1 && !m_newRun)) {
-    m_runs.pop_front();
+// Says and counts each job handed that is done, oldest first.
+void ExtractWriter::TakeBack() {
+  while (SmallJob* job = m_scheduler.Done()) {
+    Tally(Settle(*job));
+    m_scheduler.Release();
   }
-  return true;
 }
 
 void ExtractWriter::Drain() {
-  for (ExtractWorker& worker : m_workers) worker.Wait(worker.Pending());
-  while (Retire(false)) {
-  }
-}
-
-// Whether a job not yet taken back lands in folder.
-bool ExtractWriter::Pending(const HeldFolder& folder) const {
-  for (const Run& run : m_runs) {
-    if (run.last >= m_retired && run.folder->Same(folder)) return true;
-  }
-  return false;
+  m_scheduler.WaitAll();
+  TakeBack();
 }
 
 // The same words as when the file is written on the main thread.
@@ -244,12 +202,10 @@ EntryOutcome ExtractWriter::Settle(SmallJob& job) {
     case JobResult::Taken:
       Complain(m_console, ExtractRefusal(*target.entry, ShownTarget(m_folder, target) + kTakenDuringExtraction));
       return EntryOutcome::Refused;
-    case JobResult::WriteFailed: {
+    case JobResult::WriteFailed:
       errno = job.error;
-      const std::string reason = LastFileError();
-      Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
+      WriteFailed(target, LastFileError());
       return EntryOutcome::Failed;
-    }
     case JobResult::Unnamable:
       m_unnamed = false;
       break;
@@ -265,8 +221,7 @@ bool ExtractWriter::WriteUnnamed(const ExtractTarget& target, const HeldFolder& 
   NewFile out = folder.CreateUnnamed();
   if (!out.IsOpen()) return false;
   if (!Fill(*target.entry, out)) {
-    const std::string reason = LastFileError();
-    Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
+    WriteFailed(target, LastFileError());
     outcome = EntryOutcome::Failed;
     return true;
   }
@@ -302,14 +257,14 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
     ++kept;
   }
   // Jobs handed hold their folder themselves; the next job starts a run.
-  if (kept < m_chain.size() || kept < depth) m_newRun = true;
+  if (kept < m_chain.size() || kept < depth) m_scheduler.NewRun();
   m_chain.resize(kept);
   m_chainNames.resize(kept);
   for (size_t k = kept; k < depth; ++k) {
     const HeldFolder& parent = k == 0 ? m_top : m_chain.back();
     // A folder is made only once the files handed before in its parent are
     // named: a name that folds to the folder's goes first, as on one thread.
-    if (Pending(parent)) Drain();
+    if (m_scheduler.Pending(parent)) Drain();
     HeldFolder child;
     const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
     if (outcome == FolderOutcome::Opened) {
@@ -405,8 +360,14 @@ EntryOutcome ExtractWriter::Place(const ExtractTarget& target, const HeldFolder&
   }
   const std::string reason = folder.Error();
   folder.Remove(temporary);
-  Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed: " + reason);
+  WriteFailed(target, reason);
   return EntryOutcome::Failed;
+}
+
+// The system's reason, when it gave one, read before anything else could
+// change it.
+void ExtractWriter::WriteFailed(const ExtractTarget& target, const std::string& reason) {
+  Complain(m_console, "writing " + ShownTarget(m_folder, target) + " failed" + (reason.empty() ? "" : ": " + reason));
 }
 
 }  // namespace tarnwick

@@ -5,15 +5,13 @@
 // checks is refused instead of followed or overwritten.
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/common/Console.h"
 #include "cli/extract/ExtractPlan.h"
-#include "cli/extract/ExtractWorker.h"
+#include "cli/extract/ExtractScheduler.h"
 #include "platform/HeldFolder.h"
 #include "reader/PakReader.h"
 
@@ -68,7 +66,7 @@ class ExtractWriter {
   // enough of them come to pay for it. Not with a test's hook, which expects
   // each entry written before the next is begun.
   void UseWorkerThreads(const std::vector<ExtractTarget>& targets);
-  bool WorkerThreads() const { return m_workers[0].Running(); }
+  bool WorkerThreads() const { return m_scheduler.Running(); }
   EntryOutcome Write(const ExtractTarget& target);
   // Waits for the files handed to the workers and says their outcomes.
   void Finish();
@@ -87,12 +85,12 @@ class ExtractWriter {
   bool Fill(const pak::Entry& entry, NewFile& out);
   bool Copy(const pak::Entry& entry, const std::vector<uint8_t>* bytes, NewFile& out);
   bool Hand(const ExtractTarget& target, const HeldFolder& folder);
-  bool Retire(bool wait);
+  void TakeBack();
   void Drain();
-  bool Pending(const HeldFolder& folder) const;
   EntryOutcome Settle(SmallJob& job);
   void Tally(EntryOutcome outcome);
   EntryOutcome Place(const ExtractTarget& target, const HeldFolder& folder, const std::u16string& temporary);
+  void WriteFailed(const ExtractTarget& target, const std::string& reason);
 
   const std::filesystem::path m_folder;
   const std::u16string m_folderText;
@@ -107,19 +105,7 @@ class ExtractWriter {
   std::vector<uint8_t> m_chunk;
   bool m_unnamed = true;  // small files are made without a name while the system allows
   ExtractCounts m_counts;
-  // Jobs of one folder go to one thread, in order; the next folder's to the
-  // other, so that both make files at once in folders of their own.
-  struct Run {
-    std::shared_ptr<const HeldFolder> folder;
-    size_t worker;
-    size_t last;  // the number of the run's last job handed
-  };
-  std::deque<Run> m_runs;          // runs with jobs not yet taken back, oldest first
-  std::deque<size_t> m_order;      // the thread of each job not yet taken back, oldest first
-  size_t m_handed = 0;
-  size_t m_retired = 0;
-  bool m_newRun = true;            // the next job starts a run: its folder changed
-  ExtractWorker m_workers[2];
+  ExtractScheduler m_scheduler;
 };
 
 }  // namespace tarnwick
