@@ -130,7 +130,8 @@ TEST(PakCInterface, AnErrorStaysOneLineAndIsCutBetweenCharacters) {
     char error[1024];
     EXPECT_EQ(tarnwick_pak_open((folder + "/" + c.name).c_str(), error, sizeof error), nullptr);
     const std::string text = error;
-    EXPECT_EQ(text.substr(0, 12 + folder.size() + c.shown.size()), "cannot read " + folder + "/" + c.shown);
+    const std::string expected = "cannot read " + folder + "/" + c.shown;
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_EQ(std::find_if(text.begin(), text.end(), [](char ch) { return ch >= 0 && ch < 0x20; }), text.end());
   }
 
@@ -138,7 +139,7 @@ TEST(PakCInterface, AnErrorStaysOneLineAndIsCutBetweenCharacters) {
   char whole[1024];
   ASSERT_EQ(tarnwick_pak_open(missing.c_str(), whole, sizeof whole), nullptr);
   const std::string full = whole;
-  ASSERT_EQ(full.substr(0, 12 + missing.size()), "cannot read " + missing);
+  ASSERT_EQ(full.substr(0, 12 + missing.size()), "cannot read " + missing);  // "cannot read " is 12 bytes
   for (size_t size = 1; size <= full.size() + 1; ++size) {
     CASE_TRACE(size);
     char cut[1024];
