@@ -11,6 +11,7 @@ int main() {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,13 @@ int main() {
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef TARNWICK_HAVE_LIBZIP
+#include <zip.h>
+#endif
+#ifdef TARNWICK_HAVE_PHYSFS
+#include <physfs.h>
+#endif
 
 #include "reader/FileSource.h"
 #include "reader/Package.h"
@@ -81,33 +89,134 @@ double CpuNowMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Two passes taken turn about, so that a busy machine slows both alike.
-template <typename A, typename B>
-std::pair<double, double> BestMsOfBoth(A a, B b) {
-  a();
-  b();
-  std::pair<double, double> best{1e300, 1e300};
-  for (int run = 0; run < kRuns; ++run) {
-    double start = CpuNowMs();
-    a();
-    best.first = std::min(best.first, CpuNowMs() - start);
-    start = CpuNowMs();
-    b();
-    best.second = std::min(best.second, CpuNowMs() - start);
-  }
-  return best;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 template <typename F>
-double BestMs(F pass) {
-  pass();  // warm the page cache and the allocator
-  double best = 1e300;
+double TimeMs(F& pass) {
+  const double start = CpuNowMs();
+  pass();
+  return CpuNowMs() - start;
+}
+
+// Two passes taken turn about in each round, so that a busy machine slows
+// both alike; the medians of the rounds.
+template <typename A, typename B>
+std::pair<double, double> PairedMedianMs(A a, B b) {
+  a();
+  b();
+  std::vector<double> as, bs;
   for (int run = 0; run < kRuns; ++run) {
-    const double start = CpuNowMs();
-    pass();
-    best = std::min(best, CpuNowMs() - start);
+    as.push_back(TimeMs(a));
+    bs.push_back(TimeMs(b));
   }
-  return best;
+  return {Median(as), Median(bs)};
+}
+
+template <typename F>
+double MedianMs(F pass) {
+  pass();  // warm the page cache and the allocator
+  std::vector<double> times;
+  for (int run = 0; run < kRuns; ++run) times.push_back(TimeMs(pass));
+  return Median(times);
+}
+
+// The same files in a zip without compression, by Python's zipfile; false
+// when there is no python3 to make it.
+bool WriteStoredZip(const fs::path& zip, const fs::path& loose, const std::vector<std::string>& names) {
+  const fs::path list = zip.string() + ".names";
+  {
+    std::ofstream out(list, std::ios::binary);
+    for (const std::string& name : names) out << name << '\n';
+  }
+  const std::string command =
+      "python3 -c \"import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+      "    for n in open(sys.argv[3]).read().split():\n"
+      "        z.write(sys.argv[2] + '/' + n, n)\" '" +
+      zip.string() + "' '" + loose.string() + "' '" + list.string() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 && fs::exists(zip);
+}
+
+// Open, find every name and read every entry: ours on the package, a peer
+// on the same files in a stored zip.
+void ComparePeers(const fs::path& work, const fs::path& package, const std::vector<std::string>& names,
+                  const std::vector<size_t>& sizes, std::vector<uint8_t>& buffer) {
+  std::printf("\nthe same files in a zip without compression (Python's zipfile, ZIP_STORED); "
+              "ratio = peer / ours, open and find+read all\n");
+  const fs::path zip = work / "bench.zip";
+  if (!WriteStoredZip(zip, work / "loose", names)) {
+    std::printf("  skipped: python3 could not write the zip\n");
+    return;
+  }
+  const auto ours = [&] {
+    pak::FileSource file;
+    pak::Package p;
+    if (!file.Open(package) || p.Open(file)) std::abort();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int32_t index = p.Find(names[i]);
+      if (index < 0 || !p.Read(index, 0, buffer.data(), sizes[i])) std::abort();
+    }
+  };
+  const auto oursOpen = [&] {
+    pak::FileSource file;
+    pak::Package p;
+    if (!file.Open(package) || p.Open(file)) std::abort();
+  };
+  const auto report = [](const char* peer, std::pair<double, double> open, std::pair<double, double> all) {
+    std::printf("  %-8s open %7.2f ms (ours %6.2f, ratio %5.2f); all %7.2f ms (ours %6.2f, ratio %5.2f)\n", peer,
+                open.first, open.second, open.first / open.second, all.first, all.second, all.first / all.second);
+  };
+#ifdef TARNWICK_HAVE_LIBZIP
+  {
+    const auto open = [&] {
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, nullptr);
+      if (!archive) std::abort();
+      zip_discard(archive);
+    };
+    const auto all = [&] {
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, nullptr);
+      if (!archive) std::abort();
+      for (size_t i = 0; i < names.size(); ++i) {
+        const zip_int64_t index = zip_name_locate(archive, names[i].c_str(), 0);
+        zip_file_t* member = index >= 0 ? zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0) : nullptr;
+        if (!member || zip_fread(member, buffer.data(), sizes[i]) != static_cast<zip_int64_t>(sizes[i])) std::abort();
+        zip_fclose(member);
+      }
+      zip_discard(archive);
+    };
+    report("libzip", PairedMedianMs(open, oursOpen), PairedMedianMs(all, ours));
+  }
+#else
+  std::printf("  libzip   skipped: not found when the bench was configured (libzip-dev)\n");
+#endif
+#ifdef TARNWICK_HAVE_PHYSFS
+  if (PHYSFS_init(nullptr)) {
+    const auto open = [&] {
+      if (!PHYSFS_mount(zip.c_str(), nullptr, 0)) std::abort();
+      PHYSFS_unmount(zip.c_str());
+    };
+    const auto all = [&] {
+      if (!PHYSFS_mount(zip.c_str(), nullptr, 0)) std::abort();
+      for (size_t i = 0; i < names.size(); ++i) {
+        PHYSFS_File* member = PHYSFS_openRead(names[i].c_str());
+        if (!member || PHYSFS_readBytes(member, buffer.data(), sizes[i]) != static_cast<PHYSFS_sint64>(sizes[i])) {
+          std::abort();
+        }
+        PHYSFS_close(member);
+      }
+      PHYSFS_unmount(zip.c_str());
+    };
+    report("PhysFS", PairedMedianMs(open, oursOpen), PairedMedianMs(all, ours));
+    PHYSFS_deinit();
+  } else {
+    std::printf("  PhysFS   skipped: PHYSFS_init failed\n");
+  }
+#else
+  std::printf("  PhysFS   skipped: not found when the bench was configured (libphysfs-dev)\n");
+#endif
 }
 
 }  // namespace
@@ -138,56 +247,97 @@ int main(int argc, char** argv) {
     names.push_back(a.name);
     sizes.push_back(a.data.size());
   }
-  std::printf("%d entries, %.1f MiB of data, 256 B to 8 KiB each; best of %d warm runs, in CPU time of the thread\n",
+  std::printf("%d entries, %.1f MiB of data, 256 B to 8 KiB each; medians of %d paired warm runs, in CPU time of "
+              "the thread\n",
               kEntries, static_cast<double>(bytes) / (1 << 20), kRuns);
   std::vector<uint8_t> buffer(16384);
 
+  fs::path plain;
   for (int32_t key : {0, 0x1F5}) {
     const fs::path packagePath = work / ("bench-" + std::to_string(key) + ".pak");
     WritePackage(packagePath, assets, key);
+    if (key == 0) plain = packagePath;
     std::vector<uint64_t> offsets;
     for (const Asset& a : assets) offsets.push_back(a.offset);
     std::printf("\npackage with key %d (%s)\n", key, key & 0xFF ? "data scrambled" : "data stored as it is");
 
-    const double openMs = BestMs([&] {
+    const double openMs = MedianMs([&] {
       pak::FileSource file;
       pak::Package package;
       if (!file.Open(packagePath) || package.Open(file)) std::abort();
     });
     std::printf("  open (verify and index)            %8.2f ms   goal <= 10 ms\n", openMs);
 
-    pak::FileSource file;
-    pak::Package package;
-    if (!file.Open(packagePath) || package.Open(file)) return 1;
-    const int fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    const auto [findReadMs, floorMs] = BestMsOfBoth(
+    // The floor knows the offsets without reading the directory, and
+    // unscrambles as an engine must.
+    pak::Directory keyOnly;
+    keyOnly.key = key;
+    const auto [wholeMs, floorMs] = PairedMedianMs(
         [&] {
+          pak::FileSource file;
+          pak::Package package;
+          if (!file.Open(packagePath) || package.Open(file)) std::abort();
           for (size_t i = 0; i < names.size(); ++i) {
             const int32_t index = package.Find(names[i]);
             if (index < 0 || !package.Read(index, 0, buffer.data(), sizes[i])) std::abort();
           }
         },
         [&] {
+          const int fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
           for (size_t i = 0; i < offsets.size(); ++i) {
             const ssize_t got = ::pread(fd, buffer.data(), sizes[i], static_cast<off_t>(offsets[i]));
             if (got != static_cast<ssize_t>(sizes[i])) std::abort();
+            pak::Unscramble(keyOnly, buffer.data(), sizes[i]);
           }
+          ::close(fd);
         });
-    const double findMs = BestMs([&] {
+
+    pak::FileSource file;
+    pak::Package package;
+    if (!file.Open(packagePath) || package.Open(file)) return 1;
+    const double findMs = MedianMs([&] {
       for (const std::string& name : names) {
         if (package.Find(name) < 0) std::abort();
       }
     });
-    ::close(fd);
     std::printf("  find every name                    %8.2f ms\n", findMs);
-    std::printf("  find every name, read every entry  %8.2f ms\n", findReadMs);
-    std::printf("  floor: pread of the same ranges    %8.2f ms   ratio %.2f, goal <= 1.2\n", floorMs,
-                findReadMs / floorMs);
-    std::printf("  memory after open                  %8zu bytes, %.1f per entry (directory, UTF-8 names, index)\n",
+    std::printf("  open, find every name, read all    %8.2f ms\n", wholeMs);
+    std::printf("  floor: pread + unscramble          %8.2f ms   ratio %.2f, goal <= 1.15\n", floorMs,
+                wholeMs / floorMs);
+    std::printf("  memory after open                  %8zu bytes, %.1f per entry (goal <= 64)\n",
                 package.MemoryUsed(), static_cast<double>(package.MemoryUsed()) / kEntries);
   }
 
-  const double looseMs = BestMs([&] {
+  // Duplicates share a slot: one name 9999 times opens and misses as fast as 9999 names.
+  {
+    std::vector<Asset> same(kEntries);
+    for (Asset& a : same) {
+      a.name = "textures/same.dds";
+      a.data.assign(16, 1);
+    }
+    const fs::path samePath = work / "same.pak";
+    WritePackage(samePath, same, 0);
+    pak::FileSource file;
+    if (!file.Open(samePath)) return 1;
+    const double openMs = MedianMs([&] {
+      pak::Package package;
+      if (package.Open(file)) std::abort();
+    });
+    pak::Package package;
+    if (package.Open(file)) return 1;
+    const int kMisses = 100000;
+    const double missMs = MedianMs([&] {
+      for (int i = 0; i < kMisses; ++i) {
+        if (package.Find("TEXTURES/SAME.DDS") >= 0) std::abort();
+      }
+    });
+    std::printf("\n9999 entries of one name: open %.2f ms, a case-differing miss %.3f us\n", openMs,
+                missMs * 1e3 / kMisses);
+  }
+
+  ComparePeers(work, plain, names, sizes, buffer);
+
+  const double looseMs = MedianMs([&] {
     for (const Asset& a : assets) {
       const int fd = ::open((work / "loose" / a.name).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || ::read(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(a.data.size())) std::abort();

@@ -16,11 +16,38 @@ struct tarnwick_pak {
 
 namespace {
 
+// One line whatever a path or the system's reason holds: control characters
+// are written as escapes, and the cut to fit falls between characters.
+// Written in place, so that it cannot fail.
 void SetError(char* error, size_t errorSize, const std::string& text) {
   if (!error || errorSize == 0) return;
-  const size_t length = text.size() < errorSize - 1 ? text.size() : errorSize - 1;
-  std::memcpy(error, text.data(), length);
-  error[length] = '\0';
+  static const char kDigits[] = "0123456789abcdef";
+  const size_t room = errorSize - 1;
+  size_t used = 0;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    char piece[4] = {c};
+    size_t length = 1;
+    if (byte < 0x20 || byte == 0x7F) {
+      const char named = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '\0';
+      piece[0] = '\\';
+      piece[1] = named ? named : 'x';
+      piece[2] = kDigits[byte >> 4];
+      piece[3] = kDigits[byte & 0xF];
+      length = named ? 2 : 4;
+    }
+    if (used + length > room) {
+      // A character cut short: drop the bytes of it already written.
+      if ((byte & 0xC0) == 0x80) {
+        while (used > 0 && (static_cast<unsigned char>(error[used - 1]) & 0xC0) == 0x80) --used;
+        if (used > 0 && static_cast<unsigned char>(error[used - 1]) >= 0xC0) --used;
+      }
+      break;
+    }
+    std::memcpy(error + used, piece, length);
+    used += length;
+  }
+  error[used] = '\0';
 }
 
 // Path is what FileSource opens; shown, the same in UTF-8 for the error line.

@@ -13,12 +13,11 @@ inline unsigned char Fold(unsigned char c, bool ignoreCase) {
   return c;
 }
 
-// The index is built on the case-blind form, so one table serves both
-// kinds of lookup: an exact match is always a case-blind match too.
-uint32_t HashFolded(std::string_view name) {
+// Of the name as Fold sees it.
+uint32_t Hash(std::string_view name, bool ignoreCase) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : name) {
-    hash ^= Fold(static_cast<unsigned char>(c), true);
+    hash ^= Fold(static_cast<unsigned char>(c), ignoreCase);
     hash *= 16777619u;
   }
   // FNV's low bits see only the inputs' low bits, and the table is indexed
@@ -39,6 +38,21 @@ bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
     }
   }
   return true;
+}
+
+// 2 when a and b are the same name, 1 when they differ only in the case of
+// ASCII letters, 0 otherwise; '/' and '\' are one separator.
+int Likeness(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return 0;
+  int likeness = 2;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = Fold(static_cast<unsigned char>(a[i]), false);
+    const unsigned char y = Fold(static_cast<unsigned char>(b[i]), false);
+    if (x == y) continue;
+    if (Fold(x, true) != Fold(y, true)) return 0;
+    likeness = 1;
+  }
+  return likeness;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -80,47 +94,106 @@ std::string NameToUtf8(const std::u16string& name) {
   return out;
 }
 
+namespace {
+
+// A slot: the entry's index + 1 below, the hash bits that the slot's place
+// does not already say above (a table has at most 16384 slots).
+constexpr int kIndexBits = 14;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+static_assert(kMaxEntries < static_cast<int32_t>(kIndexMask), "an index + 1 fits below the hash bits");
+
+size_t SlotsFor(size_t count) {
+  // At most two thirds full, so a probe ends soon on average.
+  size_t slots = 16;
+  while (2 * slots < 3 * count) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
 void Package::Close() {
   m_source = nullptr;
-  m_directory = Directory();
-  m_names.clear();
-  m_names.shrink_to_fit();
-  m_nameAt.clear();
-  m_nameAt.shrink_to_fit();
-  m_slots.clear();
-  m_slots.shrink_to_fit();
+  m_header = Directory();
+  std::string().swap(m_names);
+  std::vector<Record>().swap(m_records);
+  std::vector<uint32_t>().swap(m_slots);
+  std::vector<uint32_t>().swap(m_variants);
+  m_directory.reset();
+}
+
+int32_t Package::FindIn(const std::vector<uint32_t>& slots, std::string_view name, uint32_t hash,
+                        bool ignoreCase) const {
+  if (slots.empty()) return -1;
+  const size_t mask = slots.size() - 1;
+  for (size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+    const uint32_t slot = slots[at];
+    const int32_t index = static_cast<int32_t>(slot & kIndexMask) - 1;
+    if ((slot & ~kIndexMask) == (hash & ~kIndexMask) && SameName(Name(index), name, ignoreCase)) return index;
+  }
+  return -1;
 }
 
 Problem Package::Open(ByteSource& source) {
   Close();
   Directory directory;
   if (Problem problem = ReadAndVerify(source, directory)) return problem;
-  m_directory = std::move(directory);
-  const size_t count = m_directory.entries.size();
+  const size_t count = directory.entries.size();
 
   size_t bytes = 0;
-  for (const Entry& entry : m_directory.entries) bytes += 3 * entry.name.size() + 1;
+  for (const Entry& entry : directory.entries) bytes += 3 * entry.name.size() + 1;
   m_names.reserve(bytes);
-  m_nameAt.reserve(count + 1);
-  for (const Entry& entry : m_directory.entries) {
-    m_nameAt.push_back(static_cast<uint32_t>(m_names.size()));
+  m_records.reserve(count + 1);
+  for (const Entry& entry : directory.entries) {
+    m_records.push_back(Record{static_cast<uint32_t>(m_names.size()), static_cast<uint32_t>(entry.offset)});
     AppendName(m_names, entry.name);
     m_names += '\0';
   }
-  m_nameAt.push_back(static_cast<uint32_t>(m_names.size()));
+  // CheckLayout has put every entry's data right after the one before.
+  const uint64_t end = directory.entries.empty() ? directory.dataStart
+                                                 : static_cast<uint64_t>(directory.entries.back().offset) +
+                                                       static_cast<uint64_t>(directory.entries.back().size);
+  m_records.push_back(Record{static_cast<uint32_t>(m_names.size()), static_cast<uint32_t>(end)});
   m_names.shrink_to_fit();
+  directory.entries = std::vector<Entry>();
+  m_header = std::move(directory);
 
-  // At most half full, so a probe ends soon on average. Entries go in in
-  // directory order, so along any probe the first of equal names comes first.
-  size_t slots = 16;
-  while (slots < 2 * count) slots *= 2;
-  m_slots.assign(slots, Slot{-1, 0});
-  const size_t mask = slots - 1;
+  // Entries go in in directory order, and a name already in a table keeps
+  // its slot, so the first of equal names wins and equal names, however
+  // many, cost one slot.
+  m_slots.assign(SlotsFor(count), 0);
+  const size_t mask = m_slots.size() - 1;
+  std::vector<int32_t> hidden;  // first of their exact name, behind another case
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t hash = HashFolded(Name(static_cast<int32_t>(i)));
+    const int32_t index = static_cast<int32_t>(i);
+    const std::string_view name = Name(index);
+    const uint32_t hash = Hash(name, true);
     size_t at = hash & mask;
-    while (m_slots[at].index >= 0) at = (at + 1) & mask;
-    m_slots[at] = Slot{static_cast<int32_t>(i), hash};
+    int32_t first = -1;
+    for (; m_slots[at] != 0; at = (at + 1) & mask) {
+      const uint32_t slot = m_slots[at];
+      if ((slot & ~kIndexMask) == (hash & ~kIndexMask) &&
+          SameName(Name(static_cast<int32_t>(slot & kIndexMask) - 1), name, true)) {
+        first = static_cast<int32_t>(slot & kIndexMask) - 1;
+        break;
+      }
+    }
+    if (first < 0) {
+      m_slots[at] = (hash & ~kIndexMask) | static_cast<uint32_t>(index + 1);
+    } else if (!SameName(Name(first), name, false)) {
+      hidden.push_back(index);
+    }
+  }
+  if (!hidden.empty()) {
+    m_variants.assign(SlotsFor(hidden.size()), 0);
+    const size_t variantMask = m_variants.size() - 1;
+    for (int32_t index : hidden) {
+      const std::string_view name = Name(index);
+      const uint32_t hash = Hash(name, false);
+      if (FindIn(m_variants, name, hash, false) >= 0) continue;
+      size_t at = hash & variantMask;
+      while (m_variants[at] != 0) at = (at + 1) & variantMask;
+      m_variants[at] = (hash & ~kIndexMask) | static_cast<uint32_t>(index + 1);
+    }
   }
   m_source = &source;
   return {};
@@ -128,42 +201,91 @@ Problem Package::Open(ByteSource& source) {
 
 int32_t Package::Find(std::string_view nameUtf8, bool ignoreCase) const {
   if (m_slots.empty()) return -1;
+  const uint32_t hash = Hash(nameUtf8, true);
   const size_t mask = m_slots.size() - 1;
-  const uint32_t hash = HashFolded(nameUtf8);
-  for (size_t at = hash & mask; m_slots[at].index >= 0; at = (at + 1) & mask) {
-    const Slot& slot = m_slots[at];
-    if (slot.hash == hash && SameName(Name(slot.index), nameUtf8, ignoreCase)) return slot.index;
+  for (size_t at = hash & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+    const uint32_t slot = m_slots[at];
+    if ((slot & ~kIndexMask) != (hash & ~kIndexMask)) continue;
+    const int32_t index = static_cast<int32_t>(slot & kIndexMask) - 1;
+    const int likeness = Likeness(Name(index), nameUtf8);
+    if (likeness == 2 || (likeness == 1 && ignoreCase)) return index;
+    // The first of the names that differ only in case is another case.
+    if (likeness == 1) return FindIn(m_variants, nameUtf8, Hash(nameUtf8, false), false);
   }
   return -1;
 }
 
+const Directory& Package::GetDirectory() const {
+  std::shared_ptr<const Directory> made = std::atomic_load(&m_directory);
+  if (made) return *made;
+  auto directory = std::make_shared<Directory>(m_header);
+  const int32_t count = Count();
+  directory->entries.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    Entry& entry = directory->entries[static_cast<size_t>(i)];
+    const std::string_view name = Name(i);
+    for (size_t k = 0; k < name.size();) {
+      // The names were made by AppendName, so they are well formed.
+      const unsigned char lead = static_cast<unsigned char>(name[k]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+      for (size_t b = 1; b < length; ++b) c = (c << 6) | (static_cast<unsigned char>(name[k + b]) & 0x3F);
+      if (c >= 0x10000) {
+        entry.name += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        entry.name += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        entry.name += static_cast<char16_t>(c);
+      }
+      k += length;
+    }
+    entry.size = static_cast<int32_t>(Size(i));
+    entry.offset = static_cast<int32_t>(m_records[static_cast<size_t>(i)].offset);
+  }
+  std::shared_ptr<const Directory> ours = std::move(directory);
+  // Another thread may have made it first: then its copy is the one kept.
+  std::atomic_compare_exchange_strong(&m_directory, &made, ours);
+  return *std::atomic_load(&m_directory);
+}
+
 std::string_view Package::Name(int32_t index) const {
   if (!Valid(index)) return std::string_view();
-  const uint32_t at = m_nameAt[static_cast<size_t>(index)];
-  return std::string_view(m_names.data() + at, m_nameAt[static_cast<size_t>(index) + 1] - at - 1);
+  const size_t i = static_cast<size_t>(index);
+  return std::string_view(m_names.data() + m_records[i].nameAt, m_records[i + 1].nameAt - m_records[i].nameAt - 1);
 }
 
 int64_t Package::Size(int32_t index) const {
-  return Valid(index) ? m_directory.entries[static_cast<size_t>(index)].size : -1;
+  if (!Valid(index)) return -1;
+  const size_t i = static_cast<size_t>(index);
+  return static_cast<int64_t>(m_records[i + 1].offset) - m_records[i].offset;
 }
 
 bool Package::Read(int32_t index, uint64_t from, uint8_t* out, size_t size) const {
   if (!Valid(index) || !m_source) return false;
-  return ReadEntry(*m_source, m_directory, m_directory.entries[static_cast<size_t>(index)], from, out, size);
+  const uint64_t entrySize = static_cast<uint64_t>(Size(index));
+  if (from > entrySize || size > entrySize - from) return false;
+  // The source is asked for nothing beyond its size, even one that shrank.
+  const uint64_t start = m_records[static_cast<size_t>(index)].offset + from;
+  if (start > m_source->Size() || size > m_source->Size() - start) return false;
+  if (!m_source->ReadAt(start, out, size)) return false;
+  Unscramble(m_header, out, size);
+  return true;
 }
 
 bool Package::ReadAll(int32_t index, std::vector<uint8_t>& out) const {
   if (!Valid(index)) return false;
-  out.resize(static_cast<size_t>(m_directory.entries[static_cast<size_t>(index)].size));
+  out.resize(static_cast<size_t>(Size(index)));
   return Read(index, 0, out.data(), out.size());
 }
 
 size_t Package::MemoryUsed() const {
-  size_t bytes = sizeof *this + m_directory.entries.capacity() * sizeof(Entry) + m_names.capacity() +
-                 m_nameAt.capacity() * sizeof(uint32_t) + m_slots.capacity() * sizeof(Slot);
-  for (const Entry& entry : m_directory.entries) {
-    // Short names live inside the string object itself.
-    if (entry.name.capacity() > 7) bytes += (entry.name.capacity() + 1) * sizeof(char16_t);
+  size_t bytes = sizeof *this + m_names.capacity() + m_records.capacity() * sizeof(Record) +
+                 (m_slots.capacity() + m_variants.capacity()) * sizeof(uint32_t);
+  if (const std::shared_ptr<const Directory> directory = std::atomic_load(&m_directory)) {
+    bytes += sizeof *directory + directory->entries.capacity() * sizeof(Entry);
+    for (const Entry& entry : directory->entries) {
+      // Short names live inside the string object itself.
+      if (entry.name.capacity() > 7) bytes += (entry.name.capacity() + 1) * sizeof(char16_t);
+    }
   }
   return bytes;
 }

@@ -10,6 +10,7 @@
 //   std::vector<uint8_t> bytes;
 //   if (index >= 0 && package.ReadAll(index, bytes)) ...
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,12 @@ class Package {
   Problem Open(ByteSource& source);
   void Close();
 
-  int32_t Count() const { return static_cast<int32_t>(m_directory.entries.size()); }
-  int32_t Key() const { return m_directory.key; }
-  const Directory& GetDirectory() const { return m_directory; }
+  int32_t Count() const { return static_cast<int32_t>(m_records.empty() ? 0 : m_records.size() - 1); }
+  int32_t Key() const { return m_header.key; }
+  // The directory as ReadAndVerify gives it, made on first call from what the
+  // package keeps (the names from their UTF-8, so a lone surrogate comes back
+  // as U+FFFD); valid until the next Open or Close.
+  const Directory& GetDirectory() const;
 
   // The index of the first entry in directory order whose name is nameUtf8,
   // '/' and '\' counting as one separator and, with ignoreCase, ASCII letters
@@ -52,16 +56,23 @@ class Package {
 
  private:
   bool Valid(int32_t index) const { return index >= 0 && index < Count(); }
+  int32_t FindIn(const std::vector<uint32_t>& slots, std::string_view name, uint32_t hash, bool ignoreCase) const;
 
   ByteSource* m_source = nullptr;
-  Directory m_directory;
-  std::string m_names;              // every name in UTF-8, each followed by a NUL
-  std::vector<uint32_t> m_nameAt;   // where each name starts in m_names, plus the end
-  struct Slot {
-    int32_t index;  // -1: free
-    uint32_t hash;  // of the folded name, so that most other names are passed over unread
+  Directory m_header;     // without entries: the key, the counts, dataStart
+  std::string m_names;    // every name in UTF-8, each followed by a NUL
+  struct Record {
+    uint32_t nameAt;      // in m_names
+    uint32_t offset;      // of the data; the size is up to the next record's
   };
-  std::vector<Slot> m_slots;        // open addressing over the folded names
+  std::vector<Record> m_records;  // one more than the entries, marking the ends
+  // Open addressing; a slot holds the entry's index + 1 in its low bits and
+  // the rest of the name's hash above, 0 when free. m_slots holds the first
+  // entry of each case-blind name; m_variants the first of each exact name
+  // that such an entry hides (another case), usually none.
+  std::vector<uint32_t> m_slots;
+  std::vector<uint32_t> m_variants;
+  mutable std::shared_ptr<const Directory> m_directory;  // GetDirectory's, made on demand
 };
 
 // The stored name in UTF-8; a lone surrogate becomes U+FFFD.

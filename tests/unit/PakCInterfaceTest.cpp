@@ -4,6 +4,7 @@
 
 #include <tarnwick/tarnwick_reader.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -107,6 +108,49 @@ TEST(PakCInterface, AFailedOpenSaysWhyInOneLineThatFits) {
     EXPECT_EQ(small[5], 'x');
     EXPECT_EQ(tarnwick_pak_open(c.path.c_str(), small + 6, 0), nullptr);
     EXPECT_EQ(small[6], 'x');
+  }
+}
+
+// A path is shown as it is but for its control characters, and a cut to fit
+// never leaves part of a character behind.
+TEST(PakCInterface, AnErrorStaysOneLineAndIsCutBetweenCharacters) {
+  test::TempDir dir;
+  const std::string folder = dir.Path().u8string();
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"two\nlines.pak", "two\\nlines.pak"},
+      {"cr\r\ttab.pak", "cr\\r\\ttab.pak"},
+      {std::string("bell\x07\x1f\x7f.pak"), "bell\\x07\\x1f\\x7f.pak"},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(c.shown);
+    char error[1024];
+    EXPECT_EQ(tarnwick_pak_open((folder + "/" + c.name).c_str(), error, sizeof error), nullptr);
+    const std::string text = error;
+    const std::string expected = "cannot read " + folder + "/" + c.shown;
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_EQ(std::find_if(text.begin(), text.end(), [](char ch) { return ch >= 0 && ch < 0x20; }), text.end());
+  }
+
+  const std::string missing = folder + "/音效/爆炸.pak";
+  char whole[1024];
+  ASSERT_EQ(tarnwick_pak_open(missing.c_str(), whole, sizeof whole), nullptr);
+  const std::string full = whole;
+  ASSERT_EQ(full.substr(0, 12 + missing.size()), "cannot read " + missing);  // "cannot read " is 12 bytes
+  for (size_t size = 1; size <= full.size() + 1; ++size) {
+    CASE_TRACE(size);
+    char cut[1024];
+    EXPECT_EQ(tarnwick_pak_open(missing.c_str(), cut, size), nullptr);
+    const std::string text = cut;
+    // The longest prefix that fits and ends between characters: a character
+    // takes at most 4 bytes.
+    EXPECT_EQ(full.compare(0, text.size(), text), 0);
+    EXPECT_TRUE(text.size() == full.size() || (static_cast<unsigned char>(full[text.size()]) & 0xC0) != 0x80);
+    EXPECT_LE(text.size(), size - 1);
+    EXPECT_GT(text.size() + 4, size - 1);
   }
 }
 

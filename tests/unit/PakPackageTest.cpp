@@ -2,6 +2,8 @@
 // package file with and looks entries up in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #ifndef _WIN32
@@ -207,6 +209,88 @@ TEST(PakPackage, EveryOneOfTheMostEntriesIsFoundAtItsOwnIndex) {
   EXPECT_EQ(package.Find("dir/9999.dat"), -1);
   // The index stays a small multiple of the entries.
   EXPECT_LT(package.MemoryUsed(), size_t{pak::kMaxEntries} * 200);
+}
+
+// Names that are all equal, or all equal but for case, once made a probe
+// walk every one of them.
+TEST(PakPackage, EqualNamesKeepLookupsConstantAndTheFirstWins) {
+  const auto variant = [](int i) {
+    std::u16string name = u"dir\\abcdefghijklmn.dds";
+    for (int bit = 0; bit < 14; ++bit) {
+      if (i & (1 << bit)) name[4 + static_cast<size_t>(bit)] = static_cast<char16_t>(u'A' + bit);
+    }
+    return name;
+  };
+  std::vector<test::BuiltRecord> same, cases, distinct;
+  for (int i = 0; i < pak::kMaxEntries; ++i) {
+    same.push_back({i % 2 ? u"dir/same.dds" : u"dir\\same.dds", std::string(1, static_cast<char>('a' + i % 26))});
+    cases.push_back({variant(i), ""});
+    const std::string number = std::to_string(i);
+    distinct.push_back({u"dir\\" + std::u16string(number.begin(), number.end()) + u".dds", ""});
+  }
+  const std::vector<uint8_t> sameBytes = BuildPackage(same, 0), casesBytes = BuildPackage(cases, 0),
+                             distinctBytes = BuildPackage(distinct, 0);
+  pak::MemorySource sameSource(sameBytes.data(), sameBytes.size()), casesSource(casesBytes.data(), casesBytes.size()),
+      distinctSource(distinctBytes.data(), distinctBytes.size());
+  pak::Package samePackage, casesPackage, distinctPackage;
+  ASSERT_FALSE(samePackage.Open(sameSource));
+  ASSERT_FALSE(casesPackage.Open(casesSource));
+  ASSERT_FALSE(distinctPackage.Open(distinctSource));
+
+  EXPECT_EQ(samePackage.Find("dir/same.dds"), 0);
+  EXPECT_EQ(samePackage.Find("DIR\\SAME.DDS", true), 0);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(samePackage.ReadAll(0, out));
+  EXPECT_EQ(out, test::Bytes("a"));
+  int misplaced = 0;
+  for (int i = 0; i < pak::kMaxEntries; ++i) {
+    const std::u16string name = variant(i);
+    if (casesPackage.Find(std::string(name.begin(), name.end())) != i) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(casesPackage.Find("DIR/ABCDEFGHIJKLMN.DDS", true), 0);
+  EXPECT_EQ(casesPackage.Find("dir/abcdefghijklmn.dd"), -1);
+
+  // A miss on the name they share costs what a miss costs among distinct names.
+  const auto missMs = [](const pak::Package& package, const char* name) {
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 20000; ++i) {
+        if (package.Find(name) >= 0) return -1.0;
+      }
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      best = std::min(best, took.count());
+    }
+    return best;
+  };
+  const double distinctMs = missMs(distinctPackage, "DIR/1.dds");
+  const double sameMs = missMs(samePackage, "DIR/SAME.DDS");
+  ASSERT_GE(distinctMs, 0);
+  ASSERT_GE(sameMs, 0);
+  EXPECT_LT(sameMs, 10 * distinctMs + 5) << "distinct names " << distinctMs << " ms";
+}
+
+TEST(PakPackage, ItsDirectoryIsWhatReadAndVerifyGives) {
+  const std::vector<uint8_t> bytes = BuildPackage(NamedRecords(), 0x1F5);
+  pak::MemorySource source(bytes.data(), bytes.size());
+  pak::Directory read;
+  ASSERT_FALSE(pak::ReadAndVerify(source, read));
+  pak::Package package;
+  ASSERT_FALSE(package.Open(source));
+  const pak::Directory& kept = package.GetDirectory();
+  EXPECT_EQ(&kept, &package.GetDirectory());
+  EXPECT_EQ(kept.key, read.key);
+  EXPECT_EQ(kept.totalDataSize, read.totalDataSize);
+  EXPECT_EQ(kept.dataStart, read.dataStart);
+  ASSERT_EQ(kept.entries.size(), read.entries.size());
+  for (size_t i = 0; i < read.entries.size(); ++i) {
+    CASE_TRACE(i);
+    const std::u16string expected = i == 4 ? u"lone\xFFFD.txt" : read.entries[i].name;
+    EXPECT_EQ(kept.entries[i].name, expected);
+    EXPECT_EQ(kept.entries[i].size, read.entries[i].size);
+    EXPECT_EQ(kept.entries[i].offset, read.entries[i].offset);
+  }
 }
 
 TEST(PakPackage, ADamagedPackageLeavesItEmpty) {
