@@ -39,7 +39,11 @@ int OpenBelow(int root, const std::string& real, const std::string& name, int fl
   for (char& c : relative) {
     if (c == '\\') c = '/';
   }
-  flags |= O_CLOEXEC | O_NOCTTY;
+  flags |= O_CLOEXEC;
+#ifdef O_PATH
+  // openat2 refuses O_PATH with any flag it ignores.
+  if (!(flags & O_PATH)) flags |= O_NOCTTY;
+#endif
 #ifdef SYS_openat2
   static std::atomic<bool> unavailable{false};
   if (!unavailable.load(std::memory_order_relaxed)) {

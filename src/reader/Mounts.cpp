@@ -127,36 +127,44 @@ bool SafeOnDisk(std::string_view part) {
   return part.back() != '.' && part.back() != ' ' && !IsDeviceName(part);
 }
 
-struct CleanName {
+struct NameCheck {
   bool valid = false;   // a name anything may be found under
   bool onDisk = false;  // and one a folder mount may be asked for
-  std::string name;     // with '\' between parts
 };
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
 // Refused everywhere: a NUL, a leading separator, a drive, an empty, "." or
-// ".." part. "" is the top, when allowed.
-CleanName Clean(std::string_view text, bool allowEmpty) {
-  CleanName out;
+// ".." part. "" is the top, when allowed. Nothing is allocated: most
+// lookups never reach a folder.
+NameCheck Check(std::string_view text, bool allowEmpty) {
+  NameCheck out;
   if (text.empty()) {
     out.valid = out.onDisk = allowEmpty;
     return out;
   }
   if (text.size() >= 2 && text[1] == ':') return out;
   out.onDisk = true;
-  out.name.reserve(text.size());
   size_t start = 0;
   for (;;) {
     size_t end = start;
-    while (end < text.size() && text[end] != '/' && text[end] != '\\') ++end;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
     const std::string_view part = text.substr(start, end - start);
     if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return out;
     if (out.onDisk && !SafeOnDisk(part)) out.onDisk = false;
-    out.name.append(part);
     if (end == text.size()) break;
-    out.name += '\\';
     start = end + 1;
   }
   out.valid = true;
+  return out;
+}
+
+// The name with '\' between parts, as a folder source takes it.
+std::string Backslashed(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
   return out;
 }
 
@@ -225,6 +233,11 @@ const std::string& Mounts::Found::MountPath() const {
   return source ? source->path : none;
 }
 
+std::string_view Mounts::Found::StoredName() const {
+  if (!source) return std::string_view();
+  return source->folder ? std::string_view(folderName) : source->package.Name(entry);
+}
+
 Mounts::Mounts() : m_snapshot(std::make_shared<Snapshot>()) {}
 
 Mounts::~Mounts() = default;
@@ -236,16 +249,15 @@ std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
 
 Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mountPoint, Place place) {
   Result result;
-  const CleanName point = Clean(mountPoint, true);
-  if (!point.valid) {
+  if (!Check(mountPoint, true).valid) {
     result.message = "cannot mount " + pathUtf8 + " at \"" + std::string(mountPoint) +
                      "\": a mount point may not hold an empty, '.' or '..' part, a drive or a NUL";
     return result;
   }
   auto source = std::make_shared<Source>();
   source->path = pathUtf8;
-  source->point = point.name;
-  source->prefix = point.name.empty() ? std::string() : point.name + "\\";
+  source->point = Backslashed(mountPoint);
+  source->prefix = source->point.empty() ? std::string() : source->point + "\\";
   if (source->file.Open(pathUtf8)) {
     if (const Problem problem = source->package.Open(source->file)) {
       result.message = pathUtf8 + " is not a sound package: " + Describe(problem);
@@ -306,12 +318,11 @@ std::vector<std::string> Mounts::Paths() const {
   return paths;
 }
 
-Mounts::Found Mounts::Find(std::string_view nameUtf8, bool ignoreCase) const {
+Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   Found found;
-  const CleanName query = Clean(nameUtf8, false);
-  if (!query.valid) return found;
-  const std::string_view name = query.name;
-  const std::shared_ptr<const Snapshot> snapshot = Current();
+  const NameCheck check = Check(name, false);
+  if (!check.valid) return found;
+  std::shared_ptr<const Snapshot> snapshot = Current();
   const std::vector<Snapshot::Slot>& slots = snapshot->slots;
   uint32_t winner = static_cast<uint32_t>(snapshot->sources.size());
   int32_t entry = -1;
@@ -331,26 +342,27 @@ Mounts::Found Mounts::Find(std::string_view nameUtf8, bool ignoreCase) const {
     }
   }
   // Folders above the winner, in priority order: one open of the name each.
-  if (query.onDisk) {
+  if (check.onDisk) {
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
-      const std::shared_ptr<const Source>& source = snapshot->sources[position];
-      if (!StartsWith(name, source->prefix, ignoreCase)) continue;
-      const std::string rest(name.substr(source->prefix.size()));
+      const Source& source = *snapshot->sources[position];
+      if (!StartsWith(name, source.prefix, ignoreCase)) continue;
+      std::string rest = Backslashed(name.substr(source.prefix.size()));
       int64_t size = -1;
-      if (source->dir.Stat(rest, &size) == FolderSource::Kind::File) {
-        found.source = source;
-        found.name = rest;
+      if (source.dir.Stat(rest, &size) == FolderSource::Kind::File) {
+        found.source = &source;
+        found.folderName = std::move(rest);
         found.size = size;
+        found.mounts = std::move(snapshot);
         return found;
       }
     }
   }
   if (entry >= 0) {
-    found.source = snapshot->sources[winner];
+    found.source = snapshot->sources[winner].get();
     found.entry = entry;
-    found.name = std::string(found.source->package.Name(entry));
     found.size = found.source->package.Size(entry);
+    found.mounts = std::move(snapshot);
   }
   return found;
 }
@@ -359,13 +371,13 @@ int64_t Mounts::Size(std::string_view nameUtf8, bool ignoreCase) const { return 
 
 bool Mounts::Read(const Found& found, uint64_t from, uint8_t* out, size_t size) const {
   if (!found.source) return false;
-  if (found.source->folder) return found.source->dir.Read(found.name, from, out, size);
+  if (found.source->folder) return found.source->dir.Read(found.folderName, from, out, size);
   return found.source->package.Read(found.entry, from, out, size);
 }
 
 bool Mounts::ReadAll(const Found& found, std::vector<uint8_t>& out) const {
   if (!found.source) return false;
-  if (found.source->folder) return found.source->dir.ReadAll(found.name, out);
+  if (found.source->folder) return found.source->dir.ReadAll(found.folderName, out);
   return found.source->package.ReadAll(found.entry, out);
 }
 
@@ -374,23 +386,23 @@ bool Mounts::ReadAll(std::string_view nameUtf8, std::vector<uint8_t>& out, bool 
 }
 
 bool Mounts::Exists(std::string_view nameUtf8, bool ignoreCase) const {
-  return IsFolder(nameUtf8, ignoreCase) || Find(nameUtf8, ignoreCase);
+  return Find(nameUtf8, ignoreCase) || IsFolder(nameUtf8, ignoreCase);
 }
 
 bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
-  const CleanName query = Clean(nameUtf8, true);
-  if (!query.valid) return false;
-  if (query.name.empty()) return true;
+  const NameCheck check = Check(nameUtf8, true);
+  if (!check.valid) return false;
+  if (nameUtf8.empty()) return true;
+  const std::string name = Backslashed(nameUtf8);
   const std::shared_ptr<const Snapshot> snapshot = Current();
-  if (ignoreCase ? snapshot->foldedFolders.count(Folded(query.name)) != 0
-                 : snapshot->exactFolders.count(query.name) != 0) {
+  if (ignoreCase ? snapshot->foldedFolders.count(Folded(name)) != 0 : snapshot->exactFolders.count(name) != 0) {
     return true;
   }
-  if (!query.onDisk) return false;
+  if (!check.onDisk) return false;
   for (uint32_t position : snapshot->folders) {
     const Source& source = *snapshot->sources[position];
-    if (StartsWith(query.name, source.prefix, ignoreCase) &&
-        source.dir.Stat(query.name.substr(source.prefix.size()), nullptr) == FolderSource::Kind::Folder) {
+    if (StartsWith(name, source.prefix, ignoreCase) &&
+        source.dir.Stat(name.substr(source.prefix.size()), nullptr) == FolderSource::Kind::Folder) {
       return true;
     }
   }
@@ -399,9 +411,8 @@ bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
 
 bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ignoreCase) const {
   out.clear();
-  const CleanName query = Clean(folderUtf8, true);
-  if (!query.valid) return false;
-  const std::string below = query.name.empty() ? std::string() : query.name + "\\";
+  if (!Check(folderUtf8, true).valid) return false;
+  const std::string below = folderUtf8.empty() ? std::string() : Backslashed(folderUtf8) + "\\";
   const std::shared_ptr<const Snapshot> snapshot = Current();
   std::unordered_map<std::string, size_t> seen;
   auto add = [&](std::string_view child, bool folder) {
@@ -409,7 +420,7 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
       out.push_back(Listed{std::string(child), folder});
     }
   };
-  bool any = query.name.empty();
+  bool any = folderUtf8.empty();
   std::vector<std::pair<std::string, bool>> items;
   for (const auto& source : snapshot->sources) {
     if (!StartsWith(below, source->prefix, ignoreCase)) {
@@ -425,10 +436,10 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
     if (source->folder) {
       items.clear();
       const std::string folder(within.substr(0, within.empty() ? 0 : within.size() - 1));
-      if (!Clean(folder, true).onDisk || !source->dir.List(folder, items)) continue;
+      if (!Check(folder, true).onDisk || !source->dir.List(folder, items)) continue;
       any = true;
       for (const auto& item : items) {
-        if (Clean(item.first, false).onDisk) add(item.first, item.second);
+        if (Check(item.first, false).onDisk) add(item.first, item.second);
       }
       continue;
     }

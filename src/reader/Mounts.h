@@ -55,14 +55,19 @@ class Mounts {
   std::vector<std::string> Paths() const;
 
   class Source;  // one mounted package or folder
+  struct Snapshot;
   struct Found {
-    std::shared_ptr<const Source> source;  // empty when nothing provides the name
-    int32_t entry = -1;                    // in the package; -1 for a folder's file
-    std::string name;                      // stored name within the mount, with '\'
-    int64_t size = -1;                     // a folder's file: when it was looked up
+    // The mounts as they were at the lookup: they stay open while it is kept.
+    std::shared_ptr<const Snapshot> mounts;
+    const Source* source = nullptr;  // nullptr when nothing provides the name
+    int32_t entry = -1;              // in the package; -1 for a folder's file
+    std::string folderName;          // a folder's file: its name in the folder, with '\'
+    int64_t size = -1;               // a folder's file: when it was looked up
     explicit operator bool() const { return source != nullptr; }
     // The path the provider was mounted from; empty when none.
     const std::string& MountPath() const;
+    // The name as its mount stores it, below the mount point.
+    std::string_view StoredName() const;
   };
 
   // Names as Package::Find takes them: '/' and '\' alike, with ignoreCase
@@ -90,8 +95,6 @@ class Mounts {
 
   // Bytes held for the mounted packages and the merged index.
   size_t MemoryUsed() const;
-
-  struct Snapshot;
 
  private:
   std::shared_ptr<const Snapshot> Current() const;
