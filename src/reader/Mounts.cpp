@@ -137,14 +137,14 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // Refused everywhere: a NUL, a leading separator, a drive, an empty, "." or
 // ".." part. "" is the top, when allowed. Nothing is allocated: most
 // lookups never reach a folder.
-NameCheck Check(std::string_view text, bool allowEmpty) {
+NameCheck Check(std::string_view text, bool allowEmpty, bool forDisk = true) {
   NameCheck out;
   if (text.empty()) {
     out.valid = out.onDisk = allowEmpty;
     return out;
   }
   if (text.size() >= 2 && text[1] == ':') return out;
-  out.onDisk = true;
+  out.onDisk = forDisk;
   size_t start = 0;
   for (;;) {
     size_t end = start;
@@ -320,8 +320,8 @@ std::vector<std::string> Mounts::Paths() const {
 
 Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   Found found;
-  const NameCheck check = Check(name, false);
-  if (!check.valid) return found;
+  // Whether a folder may be asked is settled only when one is reached.
+  if (!Check(name, false, false).valid) return found;
   std::shared_ptr<const Snapshot> snapshot = Current();
   const std::vector<Snapshot::Slot>& slots = snapshot->slots;
   uint32_t winner = static_cast<uint32_t>(snapshot->sources.size());
@@ -342,7 +342,7 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
     }
   }
   // Folders above the winner, in priority order: one open of the name each.
-  if (check.onDisk) {
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && Check(name, false).onDisk) {
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
       const Source& source = *snapshot->sources[position];
