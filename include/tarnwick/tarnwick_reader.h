@@ -79,6 +79,77 @@ TARNWICK_API int64_t TARNWICK_CALL tarnwick_pak_size(const tarnwick_pak* pak, in
 TARNWICK_API int TARNWICK_CALL tarnwick_pak_read(tarnwick_pak* pak, int32_t index, uint64_t from, void* out,
                                                  size_t size);
 
+/* Several packages and folders as one tree: a base package, patches and
+   mods above it, a folder of loose files above them all while developing.
+   The mount added last wins where two provide one name. Every function
+   accepts a NULL set and may be called from several threads at once,
+   adding and removing mounts included: a lookup sees the mounts before or
+   after a change, never halfway. Names are as tarnwick_pak_find takes them;
+   a name with an empty, "." or ".." part or a drive is found nowhere, and a
+   folder's files are reached only below it.
+
+     tarnwick_mounts* mounts = tarnwick_mounts_create();
+     tarnwick_mounts_add(mounts, "base.pak", NULL, 0, error, sizeof error);
+     tarnwick_mounts_add(mounts, "patch1.pak", NULL, 0, error, sizeof error);
+     tarnwick_mounts_add(mounts, "loose", NULL, 0, error, sizeof error);
+     size = tarnwick_mounts_size(mounts, "ui/button.png", 0);
+     tarnwick_mounts_read(mounts, "ui/button.png", 0, 0, buffer, (size_t)size);
+     tarnwick_mounts_destroy(mounts);
+*/
+typedef struct tarnwick_mounts tarnwick_mounts;
+
+/* An empty set of mounts; NULL when out of memory. */
+TARNWICK_API tarnwick_mounts* TARNWICK_CALL tarnwick_mounts_create(void);
+
+/* NULL is fine. Reads still running on other threads must end first. */
+TARNWICK_API void TARNWICK_CALL tarnwick_mounts_destroy(tarnwick_mounts* mounts);
+
+/* Mounts a package file (verified whole) or a folder at mount_point_utf8
+   ("mods/hats"; NULL or "" for the top), above every mount so far, or with
+   lowest not 0 below them all. 0 when mounted; 1 when that file or folder is
+   mounted already, and error then says as what; -1 on failure, and error
+   then says why in one line, as tarnwick_pak_open does. */
+TARNWICK_API int TARNWICK_CALL tarnwick_mounts_add(tarnwick_mounts* mounts, const char* path_utf8,
+                                                   const char* mount_point_utf8, int lowest, char* error,
+                                                   size_t error_size);
+
+/* Unmounts by the path given to tarnwick_mounts_add: 0, or -1 when nothing
+   was mounted from it. Reads already under way finish. */
+TARNWICK_API int TARNWICK_CALL tarnwick_mounts_remove(tarnwick_mounts* mounts, const char* path_utf8);
+
+/* The number of mounts; 0 for NULL. */
+TARNWICK_API int32_t TARNWICK_CALL tarnwick_mounts_count(const tarnwick_mounts* mounts);
+
+/* Which mount provides the name: 0, with the path it was mounted from in
+   mount_path (when not NULL; cut to fit and terminated) and the entry's
+   index in that package in *entry (when not NULL; -1 for a folder's file);
+   -1 when no mount has it. */
+TARNWICK_API int TARNWICK_CALL tarnwick_mounts_find(const tarnwick_mounts* mounts, const char* name_utf8,
+                                                    int ignore_case, char* mount_path, size_t mount_path_size,
+                                                    int32_t* entry);
+
+/* The size of the file that wins for the name; -1 when there is none. */
+TARNWICK_API int64_t TARNWICK_CALL tarnwick_mounts_size(const tarnwick_mounts* mounts, const char* name_utf8,
+                                                        int ignore_case);
+
+/* Copies bytes [from, from + size) of that file to out, unscrambled. 0, or
+   -1 when there is none, the range leaves it or the read fails. */
+TARNWICK_API int TARNWICK_CALL tarnwick_mounts_read(const tarnwick_mounts* mounts, const char* name_utf8,
+                                                    int ignore_case, uint64_t from, void* out, size_t size);
+
+/* 1 for a file, 2 for a folder, 0 for neither. */
+TARNWICK_API int TARNWICK_CALL tarnwick_mounts_exists(const tarnwick_mounts* mounts, const char* name_utf8,
+                                                      int ignore_case);
+
+/* Called once per name listed, in order; the name is valid during the call. */
+typedef void(TARNWICK_CALL* tarnwick_mounts_list_fn)(void* context, const char* name_utf8, int is_folder);
+
+/* The files and folders directly in folder_utf8 ("" or NULL for the top),
+   each once over all mounts, in byte order of their UTF-8, each passed to
+   fn with context. Their number, or -1 when no mount has the folder. */
+TARNWICK_API int32_t TARNWICK_CALL tarnwick_mounts_list(const tarnwick_mounts* mounts, const char* folder_utf8,
+                                                        int ignore_case, tarnwick_mounts_list_fn fn, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,4 +1,4 @@
-// The C interface over FileSource and Package. No exception leaves it: an
+// The C interface over FileSource, Package and Mounts. No exception leaves it: an
 // allocation that fails is a failed open or a NULL.
 #include <cstring>
 #include <filesystem>
@@ -6,12 +6,17 @@
 #include <string>
 
 #include "FileSource.h"
+#include "Mounts.h"
 #include "Package.h"
 #include <tarnwick/tarnwick_reader.h>
 
 struct tarnwick_pak {
   tarnwick::pak::FileSource file;
   tarnwick::pak::Package package;
+};
+
+struct tarnwick_mounts {
+  tarnwick::pak::Mounts mounts;
 };
 
 namespace {
@@ -137,6 +142,107 @@ int TARNWICK_CALL tarnwick_pak_read(tarnwick_pak* pak, int32_t index, uint64_t f
   if (!pak || (!out && size != 0)) return -1;
   uint8_t none = 0;
   return pak->package.Read(index, from, out ? static_cast<uint8_t*>(out) : &none, size) ? 0 : -1;
+}
+
+tarnwick_mounts* TARNWICK_CALL tarnwick_mounts_create(void) { return new (std::nothrow) tarnwick_mounts; }
+
+void TARNWICK_CALL tarnwick_mounts_destroy(tarnwick_mounts* mounts) { delete mounts; }
+
+int TARNWICK_CALL tarnwick_mounts_add(tarnwick_mounts* mounts, const char* path_utf8, const char* mount_point_utf8,
+                                      int lowest, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  if (!mounts || !path_utf8) {
+    SetError(error, error_size, mounts ? "no path given" : "no set of mounts given");
+    return -1;
+  }
+  try {
+    using tarnwick::pak::Mounts;
+    const Mounts::Result result = mounts->mounts.Mount(path_utf8, mount_point_utf8 ? mount_point_utf8 : "",
+                                                       lowest ? Mounts::Place::Lowest : Mounts::Place::Top);
+    SetError(error, error_size, result.message);
+    return result.outcome == Mounts::Result::Mounted ? 0 : result.outcome == Mounts::Result::AlreadyMounted ? 1 : -1;
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return -1;
+  }
+}
+
+int TARNWICK_CALL tarnwick_mounts_remove(tarnwick_mounts* mounts, const char* path_utf8) {
+  if (!mounts || !path_utf8) return -1;
+  try {
+    return mounts->mounts.Unmount(path_utf8) ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int32_t TARNWICK_CALL tarnwick_mounts_count(const tarnwick_mounts* mounts) {
+  try {
+    return mounts ? static_cast<int32_t>(mounts->mounts.Paths().size()) : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int TARNWICK_CALL tarnwick_mounts_find(const tarnwick_mounts* mounts, const char* name_utf8, int ignore_case,
+                                       char* mount_path, size_t mount_path_size, int32_t* entry) {
+  SetError(mount_path, mount_path_size, "");
+  if (!mounts || !name_utf8) return -1;
+  try {
+    const tarnwick::pak::Mounts::Found found = mounts->mounts.Find(name_utf8, ignore_case != 0);
+    if (!found) return -1;
+    SetError(mount_path, mount_path_size, found.MountPath());
+    if (entry) *entry = found.entry;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int64_t TARNWICK_CALL tarnwick_mounts_size(const tarnwick_mounts* mounts, const char* name_utf8, int ignore_case) {
+  if (!mounts || !name_utf8) return -1;
+  try {
+    return mounts->mounts.Size(name_utf8, ignore_case != 0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int TARNWICK_CALL tarnwick_mounts_read(const tarnwick_mounts* mounts, const char* name_utf8, int ignore_case,
+                                       uint64_t from, void* out, size_t size) {
+  if (!mounts || !name_utf8 || (!out && size != 0)) return -1;
+  try {
+    uint8_t none = 0;
+    const tarnwick::pak::Mounts::Found found = mounts->mounts.Find(name_utf8, ignore_case != 0);
+    return mounts->mounts.Read(found, from, out ? static_cast<uint8_t*>(out) : &none, size) ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int TARNWICK_CALL tarnwick_mounts_exists(const tarnwick_mounts* mounts, const char* name_utf8, int ignore_case) {
+  if (!mounts || !name_utf8) return 0;
+  try {
+    if (mounts->mounts.Find(name_utf8, ignore_case != 0)) return 1;
+    return mounts->mounts.IsFolder(name_utf8, ignore_case != 0) ? 2 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t TARNWICK_CALL tarnwick_mounts_list(const tarnwick_mounts* mounts, const char* folder_utf8, int ignore_case,
+                                           tarnwick_mounts_list_fn fn, void* context) {
+  if (!mounts) return -1;
+  try {
+    std::vector<tarnwick::pak::Mounts::Listed> listed;
+    if (!mounts->mounts.List(folder_utf8 ? folder_utf8 : "", listed, ignore_case != 0)) return -1;
+    if (fn) {
+      for (const auto& item : listed) fn(context, item.name.c_str(), item.folder ? 1 : 0);
+    }
+    return static_cast<int32_t>(listed.size());
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 }  // extern "C"

@@ -23,3 +23,26 @@ int tarnwick_test_read_from_c(const char* path, const char* name, char* out, siz
   tarnwick_pak_close(pak);
   return (int)size;
 }
+
+int tarnwick_test_mounts_from_c(const char* base, const char* patch, const char* loose, const char* name, char* out,
+                                size_t out_size, char* provider, size_t provider_size, char* error, size_t error_size) {
+  tarnwick_mounts* mounts;
+  int64_t size;
+  int result = -2;
+  mounts = tarnwick_mounts_create();
+  if (mounts == NULL) return -2;
+  if (tarnwick_mounts_add(mounts, base, NULL, 0, error, error_size) != 0 ||
+      tarnwick_mounts_add(mounts, patch, NULL, 0, error, error_size) != 0 ||
+      tarnwick_mounts_add(mounts, loose, NULL, 0, error, error_size) != 0) {
+    tarnwick_mounts_destroy(mounts);
+    return -1;
+  }
+  size = tarnwick_mounts_size(mounts, name, 0);
+  if (size >= 0 && (uint64_t)size < out_size && tarnwick_mounts_read(mounts, name, 0, 0, out, (size_t)size) == 0 &&
+      tarnwick_mounts_find(mounts, name, 0, provider, provider_size, NULL) == 0) {
+    out[size] = '\0';
+    result = (int)size;
+  }
+  tarnwick_mounts_destroy(mounts);
+  return result;
+}

@@ -1,0 +1,186 @@
+// Mounts as an engine uses them: finding every name with 1, 4 and 16
+// packages of 9999 entries mounted, against one Package of 9999 entries
+// (per lookup), and open + find + read every entry of 9999 spread over 4
+// mounted packages against the same 9999 in one package. Also the memory
+// a mounted entry costs. Warm runs, in the thread's CPU time, as in
+// reader_package_bench.
+//
+//   reader_mounts_bench [WORK_FOLDER]
+#ifdef _WIN32
+#include <cstdio>
+int main() {
+  std::puts("this benchmark runs on Linux");
+  return 0;
+}
+#else
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "reader/FileSource.h"
+#include "reader/Mounts.h"
+#include "reader/Package.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+
+namespace {
+
+constexpr int kEntries = 9999;
+constexpr int kRuns = 9;
+
+void Le32(std::string& out, uint32_t value) {
+  for (int k = 0; k < 4; ++k) out += static_cast<char>(value >> (8 * k));
+}
+
+struct Asset {
+  std::string name;  // with '/', as an engine asks
+  uint32_t size;
+};
+
+void WritePackage(const fs::path& path, const std::vector<Asset>& assets) {
+  std::string out;
+  uint64_t dataStart = 16, total = 0;
+  for (const Asset& a : assets) {
+    dataStart += 12 + 2 * (a.name.size() + 1);
+    total += a.size;
+  }
+  Le32(out, 0xFFFFFFFFu);
+  Le32(out, 0x1F5);
+  Le32(out, static_cast<uint32_t>(assets.size()));
+  Le32(out, static_cast<uint32_t>(total));
+  uint64_t offset = dataStart;
+  for (const Asset& a : assets) {
+    Le32(out, static_cast<uint32_t>(a.name.size() + 1));
+    for (char c : a.name) {
+      out += c == '/' ? '\\' : c;
+      out += '\0';
+    }
+    out += std::string(2, '\0');
+    Le32(out, a.size);
+    Le32(out, static_cast<uint32_t>(offset));
+    offset += a.size;
+  }
+  for (const Asset& a : assets) {
+    for (uint32_t k = 0; k < a.size; ++k) out += static_cast<char>(k * 31);
+  }
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+double CpuNowMs() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+template <typename F>
+double BestMs(F pass) {
+  pass();
+  double best = 1e300;
+  for (int run = 0; run < kRuns; ++run) {
+    const double start = CpuNowMs();
+    pass();
+    best = std::min(best, CpuNowMs() - start);
+  }
+  return best;
+}
+
+std::vector<Asset> Assets(const std::string& stem, int count, int sizeFrom) {
+  std::vector<Asset> assets;
+  for (int i = 0; i < count; ++i) {
+    assets.push_back({stem + "/set" + std::to_string(i % 50) + "/asset_" + std::to_string(i) + ".dds",
+                      static_cast<uint32_t>(sizeFrom + (i * 7919) % 7937)});
+  }
+  return assets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tarnwick-mounts-bench";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  std::printf("best of %d warm runs, in CPU time of the thread\n\n", kRuns);
+
+  // The single package every figure is compared with.
+  const std::vector<Asset> single = Assets("textures", kEntries, 256);
+  WritePackage(work / "single.pak", single);
+  pak::FileSource singleFile;
+  pak::Package singlePackage;
+  if (!singleFile.Open(work / "single.pak") || singlePackage.Open(singleFile)) return 1;
+  const double packageNs = BestMs([&] {
+    for (const Asset& a : single) {
+      if (singlePackage.Find(a.name) < 0) std::abort();
+    }
+  }) * 1e6 / kEntries;
+  std::printf("find, one Package of %d entries            %7.1f ns per name\n", kEntries, packageNs);
+
+  // 16 packages of 9999 distinct names each; a patch-like overlap would only
+  // make the merged index smaller.
+  std::vector<std::vector<Asset>> sets;
+  for (int p = 0; p < 16; ++p) {
+    sets.push_back(Assets("pack" + std::to_string(p), kEntries, 16));
+    WritePackage(work / ("pack" + std::to_string(p) + ".pak"), sets.back());
+  }
+  for (int count : {1, 4, 16}) {
+    pak::Mounts mounts;
+    for (int p = 0; p < count; ++p) {
+      if (!mounts.Mount((work / ("pack" + std::to_string(p) + ".pak")).string())) return 1;
+    }
+    const double ns = BestMs([&] {
+      for (int p = 0; p < count; ++p) {
+        for (const Asset& a : sets[static_cast<size_t>(p)]) {
+          if (!mounts.Find(a.name)) std::abort();
+        }
+      }
+    }) * 1e6 / (static_cast<double>(count) * kEntries);
+    std::printf("find, %2d packages mounted (%6d names)      %7.1f ns per name, ratio %.2f%s\n", count,
+                count * kEntries, ns, ns / packageNs, count == 16 ? ", goal <= 1.2" : "");
+    if (count == 16) {
+      std::printf("memory, 16 packages mounted                 %7.1f bytes per entry, of which %.1f the merged index\n",
+                  static_cast<double>(mounts.MemoryUsed()) / (16.0 * kEntries),
+                  static_cast<double>(mounts.MemoryUsed() - 16 * singlePackage.MemoryUsed()) / (16.0 * kEntries));
+    }
+  }
+
+  // The same 9999 entries as four packages.
+  const int quarter = (kEntries + 3) / 4;
+  for (int q = 0; q < 4; ++q) {
+    const auto from = single.begin() + q * quarter;
+    const auto to = q == 3 ? single.end() : from + quarter;
+    WritePackage(work / ("quarter" + std::to_string(q) + ".pak"), std::vector<Asset>(from, to));
+  }
+  std::vector<uint8_t> buffer(16384);
+  const double onePackageMs = BestMs([&] {
+    pak::FileSource file;
+    pak::Package package;
+    if (!file.Open(work / "single.pak") || package.Open(file)) std::abort();
+    for (const Asset& a : single) {
+      const int32_t index = package.Find(a.name);
+      if (index < 0 || !package.Read(index, 0, buffer.data(), a.size)) std::abort();
+    }
+  });
+  const double fourMountsMs = BestMs([&] {
+    pak::Mounts mounts;
+    for (int q = 0; q < 4; ++q) {
+      if (!mounts.Mount((work / ("quarter" + std::to_string(q) + ".pak")).string())) std::abort();
+    }
+    for (const Asset& a : single) {
+      const pak::Mounts::Found found = mounts.Find(a.name);
+      if (!found || !mounts.Read(found, 0, buffer.data(), a.size)) std::abort();
+    }
+  });
+  std::printf("\nopen + find + read %d entries\n", kEntries);
+  std::printf("  one package                               %7.2f ms\n", onePackageMs);
+  std::printf("  four packages mounted                     %7.2f ms   ratio %.2f, goal <= 1.2\n", fourMountsMs,
+              fourMountsMs / onePackageMs);
+  fs::remove_all(work);
+  return 0;
+}
+#endif

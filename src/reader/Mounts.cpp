@@ -1,0 +1,472 @@
+#include "Mounts.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "FileSource.h"
+#include "FolderSource.h"
+#include "Package.h"
+
+namespace tarnwick::pak {
+
+class Mounts::Source {
+ public:
+  std::string path;      // as given to Mount
+  std::string point;     // the mount point with '\', or empty
+  std::string prefix;    // the point and a '\', or empty
+  std::string identity;  // the same file or folder gives the same text
+  bool folder = false;
+  FileSource file;
+  Package package;
+  FolderSource dir;
+};
+
+struct Mounts::Snapshot {
+  std::vector<std::shared_ptr<const Source>> sources;  // highest priority first
+  std::vector<uint32_t> folders;                       // positions of the folder mounts, ascending
+  struct Slot {
+    int32_t index;    // -1: free
+    uint32_t hash;    // of the folded full name
+    uint32_t source;  // position in sources
+  };
+  std::vector<Slot> slots;  // open addressing over the full names of every package entry
+  // Every folder the packages and the mount points make, with '\'; folded
+  // also lowers ASCII letters.
+  std::unordered_set<std::string> exactFolders, foldedFolders;
+};
+
+namespace {
+
+// The same folding and hash as Package's index, over a name that may come
+// in two pieces (mount point and stored name).
+inline unsigned char Fold(unsigned char c, bool ignoreCase) {
+  if (c == '/') return '\\';
+  if (ignoreCase && c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
+  return c;
+}
+
+inline uint32_t Feed(uint32_t hash, std::string_view text) {
+  for (char c : text) {
+    hash ^= Fold(static_cast<unsigned char>(c), true);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+inline uint32_t Finish(uint32_t hash) {
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35u;
+  hash ^= hash >> 16;
+  return hash;
+}
+
+constexpr uint32_t kHashStart = 2166136261u;
+
+bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(static_cast<unsigned char>(a[i]), ignoreCase) != Fold(static_cast<unsigned char>(b[i]), ignoreCase)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix, bool ignoreCase) {
+  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix, ignoreCase);
+}
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c), true));
+  return out;
+}
+
+bool EqualsUpper(std::string_view text, const char* upper) {
+  size_t i = 0;
+  for (; upper[i]; ++i) {
+    if (i >= text.size()) return false;
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != upper[i]) return false;
+  }
+  return i == text.size();
+}
+
+// Names Windows opens as a device whatever follows a dot ("nul.txt").
+// The extraction check in the CLI refuses the same; the reader may not
+// include it.
+bool IsDeviceName(std::string_view part) {
+  std::string_view stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  if (stem.size() == 3) {
+    return EqualsUpper(stem, "CON") || EqualsUpper(stem, "PRN") || EqualsUpper(stem, "AUX") ||
+           EqualsUpper(stem, "NUL");
+  }
+  if (stem.size() == 4 && stem[3] >= '0' && stem[3] <= '9') {
+    return EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT");
+  }
+  // COM¹ and the like, in UTF-8.
+  if (stem.size() == 5 && static_cast<unsigned char>(stem[3]) == 0xC2) {
+    const unsigned char digit = static_cast<unsigned char>(stem[4]);
+    return (digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
+           (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT"));
+  }
+  return EqualsUpper(stem, "CONIN$") || EqualsUpper(stem, "CONOUT$") || EqualsUpper(stem, "CLOCK$");
+}
+
+// What a part must also be to reach a file on disk: nothing a Windows name
+// cannot hold or drops, no device.
+bool SafeOnDisk(std::string_view part) {
+  for (char c : part) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return false;
+  }
+  return part.back() != '.' && part.back() != ' ' && !IsDeviceName(part);
+}
+
+struct NameCheck {
+  bool valid = false;   // a name anything may be found under
+  bool onDisk = false;  // and one a folder mount may be asked for
+};
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Refused everywhere: a NUL, a leading separator, a drive, an empty, "." or
+// ".." part. "" is the top, when allowed. Nothing is allocated: most
+// lookups never reach a folder.
+NameCheck Check(std::string_view text, bool allowEmpty, bool forDisk = true) {
+  NameCheck out;
+  if (text.empty()) {
+    out.valid = out.onDisk = allowEmpty;
+    return out;
+  }
+  if (text.size() >= 2 && text[1] == ':') return out;
+  out.onDisk = forDisk;
+  size_t start = 0;
+  for (;;) {
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const std::string_view part = text.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return out;
+    if (out.onDisk && !SafeOnDisk(part)) out.onDisk = false;
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  out.valid = true;
+  return out;
+}
+
+// The name with '\' between parts, as a folder source takes it.
+std::string Backslashed(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+void AddFolders(Mounts::Snapshot& snapshot, std::string_view folder) {
+  while (!folder.empty()) {
+    if (!snapshot.exactFolders.emplace(folder).second) return;  // its parents are in too
+    snapshot.foldedFolders.insert(Folded(folder));
+    const size_t cut = folder.find_last_of("\\/");
+    folder = cut == std::string_view::npos ? std::string_view() : folder.substr(0, cut);
+  }
+}
+
+std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts::Source>> sources) {
+  auto snapshot = std::make_shared<Mounts::Snapshot>();
+  size_t total = 0;
+  for (const auto& source : sources) total += static_cast<size_t>(source->package.Count());
+  size_t slots = 16;
+  while (slots < 2 * total) slots *= 2;
+  snapshot->slots.assign(slots, Mounts::Snapshot::Slot{-1, 0, 0});
+  const size_t mask = slots - 1;
+  std::string full, parent;
+  // Highest priority first, each package in directory order: along any
+  // probe the winner of equal names comes first, and a name already
+  // provided above is not stored again.
+  for (uint32_t position = 0; position < sources.size(); ++position) {
+    const Mounts::Source& source = *sources[position];
+    AddFolders(*snapshot, source.point);
+    if (source.folder) {
+      snapshot->folders.push_back(position);
+      continue;
+    }
+    const uint32_t prefixHash = Feed(kHashStart, source.prefix);
+    parent.clear();
+    for (int32_t i = 0; i < source.package.Count(); ++i) {
+      const std::string_view name = source.package.Name(i);
+      full.assign(source.prefix).append(name);
+      const uint32_t hash = Finish(Feed(prefixHash, name));
+      size_t at = hash & mask;
+      bool shadowed = false;
+      for (; snapshot->slots[at].index >= 0; at = (at + 1) & mask) {
+        const Mounts::Snapshot::Slot& slot = snapshot->slots[at];
+        if (slot.hash != hash) continue;
+        const Mounts::Source& other = *sources[slot.source];
+        if (StartsWith(full, other.prefix, false) &&
+            SameName(std::string_view(full).substr(other.prefix.size()), other.package.Name(slot.index), false)) {
+          shadowed = true;
+          break;
+        }
+      }
+      if (!shadowed) snapshot->slots[at] = Mounts::Snapshot::Slot{i, hash, position};
+      const size_t cut = full.find_last_of("\\/");
+      if (cut != std::string::npos && (cut != parent.size() || full.compare(0, cut, parent) != 0)) {
+        parent.assign(full, 0, cut);
+        AddFolders(*snapshot, parent);
+      }
+    }
+  }
+  snapshot->sources = std::move(sources);
+  return snapshot;
+}
+
+}  // namespace
+
+const std::string& Mounts::Found::MountPath() const {
+  static const std::string none;
+  return source ? source->path : none;
+}
+
+std::string_view Mounts::Found::StoredName() const {
+  if (!source) return std::string_view();
+  return source->folder ? std::string_view(folderName) : source->package.Name(entry);
+}
+
+Mounts::Mounts() : m_snapshot(std::make_shared<Snapshot>()) {}
+
+Mounts::~Mounts() = default;
+
+std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
+  std::lock_guard<std::mutex> lock(m_current);
+  return m_snapshot;
+}
+
+Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mountPoint, Place place) {
+  Result result;
+  if (!Check(mountPoint, true).valid) {
+    result.message = "cannot mount " + pathUtf8 + " at \"" + std::string(mountPoint) +
+                     "\": a mount point may not hold an empty, '.' or '..' part, a drive or a NUL";
+    return result;
+  }
+  auto source = std::make_shared<Source>();
+  source->path = pathUtf8;
+  source->point = Backslashed(mountPoint);
+  source->prefix = source->point.empty() ? std::string() : source->point + "\\";
+  if (source->file.Open(pathUtf8)) {
+    if (const Problem problem = source->package.Open(source->file)) {
+      result.message = pathUtf8 + " is not a sound package: " + Describe(problem);
+      return result;
+    }
+    source->identity = FileIdentity(source->file);
+  } else if (source->file.NotRegular()) {
+    if (!source->dir.Open(pathUtf8)) {
+      result.message = pathUtf8 + " is neither a package file nor a folder that can be read: " + source->dir.Error();
+      return result;
+    }
+    source->folder = true;
+    source->identity = source->dir.Identity();
+  } else {
+    const std::string& reason = source->file.Error();
+    result.message = "cannot read " + pathUtf8 + (reason.empty() ? "" : ": " + reason);
+    return result;
+  }
+
+  std::lock_guard<std::mutex> changing(m_changing);
+  const std::shared_ptr<const Snapshot> current = Current();
+  for (const auto& mounted : current->sources) {
+    if (mounted->path == pathUtf8 || (!source->identity.empty() && mounted->identity == source->identity)) {
+      result.outcome = Result::AlreadyMounted;
+      result.message = pathUtf8 + " is already mounted, as " + mounted->path +
+                       (mounted->point.empty() ? std::string(" at the top") : " at " + mounted->point);
+      return result;
+    }
+  }
+  std::vector<std::shared_ptr<const Source>> sources = current->sources;
+  sources.insert(place == Place::Top ? sources.begin() : sources.end(), std::move(source));
+  std::shared_ptr<const Snapshot> next = Build(std::move(sources));
+  {
+    std::lock_guard<std::mutex> lock(m_current);
+    m_snapshot.swap(next);
+  }
+  // The old snapshot goes here, outside the lock, unless a reader still holds it.
+  result.outcome = Result::Mounted;
+  return result;
+}
+
+bool Mounts::Unmount(const std::string& pathUtf8) {
+  std::lock_guard<std::mutex> changing(m_changing);
+  const std::shared_ptr<const Snapshot> current = Current();
+  std::vector<std::shared_ptr<const Source>> sources = current->sources;
+  const auto it = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s->path == pathUtf8; });
+  if (it == sources.end()) return false;
+  sources.erase(it);
+  std::shared_ptr<const Snapshot> next = Build(std::move(sources));
+  std::lock_guard<std::mutex> lock(m_current);
+  m_snapshot.swap(next);
+  return true;
+}
+
+std::vector<std::string> Mounts::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& source : Current()->sources) paths.push_back(source->path);
+  return paths;
+}
+
+Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
+  Found found;
+  // Whether a folder may be asked is settled only when one is reached.
+  if (!Check(name, false, false).valid) return found;
+  std::shared_ptr<const Snapshot> snapshot = Current();
+  const std::vector<Snapshot::Slot>& slots = snapshot->slots;
+  uint32_t winner = static_cast<uint32_t>(snapshot->sources.size());
+  int32_t entry = -1;
+  if (!slots.empty()) {
+    const size_t mask = slots.size() - 1;
+    const uint32_t hash = Finish(Feed(kHashStart, name));
+    for (size_t at = hash & mask; slots[at].index >= 0; at = (at + 1) & mask) {
+      const Snapshot::Slot& slot = slots[at];
+      if (slot.hash != hash) continue;
+      const Source& source = *snapshot->sources[slot.source];
+      if (StartsWith(name, source.prefix, ignoreCase) &&
+          SameName(name.substr(source.prefix.size()), source.package.Name(slot.index), ignoreCase)) {
+        winner = slot.source;
+        entry = slot.index;
+        break;
+      }
+    }
+  }
+  // Folders above the winner, in priority order: one open of the name each.
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && Check(name, false).onDisk) {
+    for (uint32_t position : snapshot->folders) {
+      if (position >= winner) break;
+      const Source& source = *snapshot->sources[position];
+      if (!StartsWith(name, source.prefix, ignoreCase)) continue;
+      std::string rest = Backslashed(name.substr(source.prefix.size()));
+      int64_t size = -1;
+      if (source.dir.Stat(rest, &size) == FolderSource::Kind::File) {
+        found.source = &source;
+        found.folderName = std::move(rest);
+        found.size = size;
+        found.mounts = std::move(snapshot);
+        return found;
+      }
+    }
+  }
+  if (entry >= 0) {
+    found.source = snapshot->sources[winner].get();
+    found.entry = entry;
+    found.size = found.source->package.Size(entry);
+    found.mounts = std::move(snapshot);
+  }
+  return found;
+}
+
+int64_t Mounts::Size(std::string_view nameUtf8, bool ignoreCase) const { return Find(nameUtf8, ignoreCase).size; }
+
+bool Mounts::Read(const Found& found, uint64_t from, uint8_t* out, size_t size) const {
+  if (!found.source) return false;
+  if (found.source->folder) return found.source->dir.Read(found.folderName, from, out, size);
+  return found.source->package.Read(found.entry, from, out, size);
+}
+
+bool Mounts::ReadAll(const Found& found, std::vector<uint8_t>& out) const {
+  if (!found.source) return false;
+  if (found.source->folder) return found.source->dir.ReadAll(found.folderName, out);
+  return found.source->package.ReadAll(found.entry, out);
+}
+
+bool Mounts::ReadAll(std::string_view nameUtf8, std::vector<uint8_t>& out, bool ignoreCase) const {
+  return ReadAll(Find(nameUtf8, ignoreCase), out);
+}
+
+bool Mounts::Exists(std::string_view nameUtf8, bool ignoreCase) const {
+  return Find(nameUtf8, ignoreCase) || IsFolder(nameUtf8, ignoreCase);
+}
+
+bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
+  const NameCheck check = Check(nameUtf8, true);
+  if (!check.valid) return false;
+  if (nameUtf8.empty()) return true;
+  const std::string name = Backslashed(nameUtf8);
+  const std::shared_ptr<const Snapshot> snapshot = Current();
+  if (ignoreCase ? snapshot->foldedFolders.count(Folded(name)) != 0 : snapshot->exactFolders.count(name) != 0) {
+    return true;
+  }
+  if (!check.onDisk) return false;
+  for (uint32_t position : snapshot->folders) {
+    const Source& source = *snapshot->sources[position];
+    if (StartsWith(name, source.prefix, ignoreCase) &&
+        source.dir.Stat(name.substr(source.prefix.size()), nullptr) == FolderSource::Kind::Folder) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ignoreCase) const {
+  out.clear();
+  if (!Check(folderUtf8, true).valid) return false;
+  const std::string below = folderUtf8.empty() ? std::string() : Backslashed(folderUtf8) + "\\";
+  const std::shared_ptr<const Snapshot> snapshot = Current();
+  std::unordered_map<std::string, size_t> seen;
+  auto add = [&](std::string_view child, bool folder) {
+    if (seen.emplace(ignoreCase ? Folded(child) : std::string(child), out.size()).second) {
+      out.push_back(Listed{std::string(child), folder});
+    }
+  };
+  bool any = folderUtf8.empty();
+  std::vector<std::pair<std::string, bool>> items;
+  for (const auto& source : snapshot->sources) {
+    if (!StartsWith(below, source->prefix, ignoreCase)) {
+      // A mount point deeper down shows as a folder here.
+      if (StartsWith(source->prefix, below, ignoreCase)) {
+        const std::string_view rest = std::string_view(source->prefix).substr(below.size());
+        add(rest.substr(0, rest.find('\\')), true);
+        any = true;
+      }
+      continue;
+    }
+    const std::string_view within = std::string_view(below).substr(source->prefix.size());
+    if (source->folder) {
+      items.clear();
+      const std::string folder(within.substr(0, within.empty() ? 0 : within.size() - 1));
+      if (!Check(folder, true).onDisk || !source->dir.List(folder, items)) continue;
+      any = true;
+      for (const auto& item : items) {
+        if (Check(item.first, false).onDisk) add(item.first, item.second);
+      }
+      continue;
+    }
+    for (int32_t i = 0; i < source->package.Count(); ++i) {
+      const std::string_view name = source->package.Name(i);
+      if (name.size() <= within.size() || !StartsWith(name, within, ignoreCase)) continue;
+      const std::string_view rest = name.substr(within.size());
+      const size_t cut = rest.find_first_of("\\/");
+      if (cut == 0) continue;
+      add(rest.substr(0, cut), cut != std::string_view::npos);
+      any = true;
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  return any;
+}
+
+size_t Mounts::MemoryUsed() const {
+  const std::shared_ptr<const Snapshot> snapshot = Current();
+  size_t bytes = sizeof(Snapshot) + snapshot->slots.capacity() * sizeof(Snapshot::Slot) +
+                 snapshot->sources.capacity() * sizeof(snapshot->sources[0]);
+  for (const auto* folders : {&snapshot->exactFolders, &snapshot->foldedFolders}) {
+    bytes += folders->bucket_count() * sizeof(void*);
+    for (const std::string& folder : *folders) bytes += sizeof(folder) + 2 * sizeof(void*) + folder.capacity();
+  }
+  for (const auto& source : snapshot->sources) bytes += sizeof(Source) + source->package.MemoryUsed();
+  return bytes;
+}
+
+}  // namespace tarnwick::pak
