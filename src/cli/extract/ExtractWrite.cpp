@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/common/PathText.h"
 #include "platform/Files.h"
+#include "platform/HostSystem.h"
 #include "platform/InterruptCleanup.h"
 #include "platform/TemporaryFile.h"
 
@@ -20,11 +21,7 @@ constexpr size_t kChunk = 256 * 1024;
 // memory back to its host are often ones the host must first back again
 // (1 GiB took 1.2 to 2.4 s that way against 0.6 s in steps). Under Wine each
 // call costs more than that saves.
-#ifdef _WIN32
-constexpr size_t kWriteStep = kChunk;
-#else
-constexpr size_t kWriteStep = 32 * 1024;
-#endif
+constexpr size_t kWriteStep = kWindowsBuild ? kChunk : 32 * 1024;
 // Below this many small files the threads cost more than they save.
 constexpr size_t kWorthThreads = 64;
 
