@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FileSource.h"
+#include "ReadAt_win.h"
 
 namespace tarnwick::pak {
 
@@ -170,19 +171,7 @@ bool FileSource::OpenWide(const std::wstring& path) {
 
 bool FileSource::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   if (m_handle == INVALID_HANDLE_VALUE || offset > m_size || size > m_size - offset) return false;
-  while (size > 0) {
-    // Each read names its offset, so no file position is shared between threads.
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD take = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!ReadFile(m_handle, out, take, &got, &at) || got == 0) return false;
-    out += got;
-    offset += got;
-    size -= got;
-  }
-  return true;
+  return ReadFullyAt(m_handle, offset, out, size);
 }
 
 }  // namespace tarnwick::pak

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "FolderSource.h"
+#include "ReadAt_win.h"
 
 namespace tarnwick::pak {
 
@@ -135,21 +136,6 @@ HANDLE OpenBelow(const std::wstring& root, const std::wstring& final, const std:
   return handle;
 }
 
-bool ReadFully(HANDLE handle, uint64_t offset, uint8_t* out, size_t size) {
-  while (size > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD take = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!ReadFile(handle, out, take, &got, &at) || got == 0) return false;
-    out += got;
-    offset += got;
-    size -= got;
-  }
-  return true;
-}
-
 uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
@@ -172,7 +158,7 @@ bool FolderSource::Read(const std::string& name, uint64_t from, uint8_t* out, si
   if (handle == INVALID_HANDLE_VALUE) return false;
   const uint64_t length = SizeOf(info);
   const bool ok = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && from <= length && size <= length - from &&
-                  ReadFully(handle, from, out, size);
+                  ReadFullyAt(handle, from, out, size);
   CloseHandle(handle);
   return ok;
 }
@@ -185,7 +171,7 @@ bool FolderSource::ReadAll(const std::string& name, std::vector<uint8_t>& out) c
   bool ok = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && length <= SIZE_MAX;
   if (ok) {
     out.resize(static_cast<size_t>(length));
-    ok = ReadFully(handle, 0, out.data(), out.size());
+    ok = ReadFullyAt(handle, 0, out.data(), out.size());
   }
   CloseHandle(handle);
   return ok;
