@@ -209,6 +209,9 @@ TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
       {"\"$CLI\" --help >/dev/full", "No space left on device"},
       {"\"$CLI\" pack --help >/dev/full", "No space left on device"},
       {"\"$CLI\" --version >/dev/full", "No space left on device"},
+      // A difference that was not reported is trouble, not an answer.
+      {"mkdir -p empty && \"$CLI\" diff out.pak empty >/dev/full", "No space left on device"},
+      {"mkdir -p empty && \"$CLI\" diff out.pak empty --json >/dev/full", "No space left on device"},
       {"\"$CLI\" list out.pak >&-", "Bad file descriptor"},
       {"\"$CLI\" verify out.pak >&-", "Bad file descriptor"},
   };
