@@ -56,7 +56,10 @@ int RunCli(const std::vector<std::u16string>& args, Console& console) {
   std::string reason;
   if (!console.FinishOut(reason)) {
     Complain(console, "cannot write to standard output: " + reason);
-    return code == kExitOk ? kExitIoFailure : code;
+    // Below the command's code for bad arguments is an answer (diff's "they
+    // differ"), which did not get out: that is trouble, as cmp has it.
+    const CliCommandSpec* command = args.empty() ? nullptr : FindCliCommand(args[0]);
+    return code < (command ? command->badArguments : kExitBadInput) ? kExitIoFailure : code;
   }
   return code;
 }

@@ -2,6 +2,7 @@
 // exit codes as cmp has them, and one line per difference by stored name.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +180,26 @@ TEST_F(CliDiff, PairsGiveExitCodesAndLinesByStoredName) {
       EXPECT_EQ(console.out, pair.out);
       EXPECT_EQ(console.err, "");
     }
+  }
+}
+
+// The header holds the key unsigned: one of 2^31 or more is no negative number.
+TEST_F(CliDiff, AKeyOf2To31OrMoreIsPrintedAsTheHeaderHoldsIt) {
+  Built(u"a.pak", {{u"x", "1"}}, INT32_MIN);
+  Built(u"b.pak", {{u"x", "1"}}, -1);
+  const struct {
+    std::vector<std::u16string> args;
+    std::string out;
+  } cases[] = {
+      {{u"diff", At("a.pak"), At("b.pak")}, "key 2147483648 -> 4294967295\n"},
+      {{u"diff", At("a.pak"), At("b.pak"), u"--json"}, "\"old\": 2147483648, \"new\": 4294967295"},
+      {{u"list", At("b.pak")}, "key 4294967295\n"},
+      {{u"list", At("b.pak"), u"--json"}, "{\"key\": 4294967295,"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.out);
+    Cli(c.args);
+    EXPECT_NE(console.out.find(c.out), std::string::npos) << console.out << console.err;
   }
 }
 

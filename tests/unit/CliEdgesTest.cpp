@@ -20,7 +20,11 @@
 #include "support/TempDir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 #ifdef TARNWICK_CLI_RELATIVE
@@ -205,6 +209,9 @@ TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
       {"\"$CLI\" --help >/dev/full", "No space left on device"},
       {"\"$CLI\" pack --help >/dev/full", "No space left on device"},
       {"\"$CLI\" --version >/dev/full", "No space left on device"},
+      // A difference that was not reported is trouble, not an answer.
+      {"mkdir -p empty && \"$CLI\" diff out.pak empty >/dev/full", "No space left on device"},
+      {"mkdir -p empty && \"$CLI\" diff out.pak empty --json >/dev/full", "No space left on device"},
       {"\"$CLI\" list out.pak >&-", "Bad file descriptor"},
       {"\"$CLI\" verify out.pak >&-", "Bad file descriptor"},
   };
@@ -215,6 +222,22 @@ TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_TRUE(Has(run.err, std::string("cannot write to standard output: ") + c.reason)) << run.err;
   }
 }
+
+#ifndef _WIN32
+// A package is binary: on a terminal it would only garble the screen.
+TEST_F(CliEdges, APackageIsNotWrittenToATerminal) {
+  dir.Write(u"root/a.txt", "alpha");
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string screen = ptsname(terminal);
+  const test::ProgramRun run = Shell("echo pw | \"$CLI\" pack root -o - --password-stdin >" + screen);
+  close(terminal);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "standard output is a terminal")) << run.err;
+}
+#endif
 
 // Read first, the list file took the password's line and printed it.
 TEST_F(CliEdges, AListFileThatIsStandardInputIsRefusedWithPasswordStdin) {

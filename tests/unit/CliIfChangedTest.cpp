@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "cli/Commands.h"
 #include "cli/pack/Depfile.h"
 #include "cli/common/PathText.h"
@@ -153,12 +157,14 @@ TEST(DepfileNames, EscapedAsMakeAndNinjaReadThem) {
       {u"my file.txt", "my\\ file.txt"},
       {u"cost$5", "cost$$5"},
       {u"#1", "\\#1"},
+      {u"co:lon", "co\\:lon"},
+      {u"p(1).png,{a}@b!~+", "p(1).png,{a}@b!~+"},
+      {u"only[", "only["},
       {u"中文/图.png", "\xE4\xB8\xAD\xE6\x96\x87/\xE5\x9B\xBE.png"},
-      // A backslash before a letter is itself; before a space or '#' the run
-      // is written so that it reads back whole.
-      {u"C:\\dir\\x", "C:\\dir\\x"},
-      {u"C:\\dir\\ lead", "C:\\dir\\\\\\ lead"},
-      {u"C:\\dir\\#x", "C:\\dir\\\\#x"},
+      // Windows separators go as '/', which both tools read alike before a
+      // space or '#'; elsewhere a backslash is a character of the name.
+      {u"C:\\dir\\x", kFoldCaseInPaths ? "C:/dir/x" : "C\\:\\dir\\x"},
+      {u"C:\\dir\\ lead", kFoldCaseInPaths ? "C:/dir/\\ lead" : "C\\:\\dir\\\\\\ lead"},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.escaped);
@@ -166,10 +172,38 @@ TEST(DepfileNames, EscapedAsMakeAndNinjaReadThem) {
     ASSERT_TRUE(EscapeDepName(c.name, escaped, refusal)) << refusal;
     EXPECT_EQ(escaped, c.escaped);
   }
-  std::string escaped, refusal;
-  EXPECT_FALSE(EscapeDepName(u"two\nlines", escaped, refusal));
-  EXPECT_TRUE(Has(refusal, "line break")) << refusal;
-  EXPECT_FALSE(EscapeDepName(u"carriage\rreturn", escaped, refusal));
+}
+
+TEST(DepfileNames, ANameMakeOrNinjaWouldMisreadIsRefusedNamingTheCharacter) {
+  const struct {
+    std::u16string name;
+    const char* says;
+  } cases[] = {
+      {u"two\nlines", "line break"},
+      {u"carriage\rreturn", "line break"},
+      {u"a;v=$(touch${IFS}PWNED)", "';'"},
+      {u"pipe|.txt", "'|'"},
+      {u"amp&.txt", "'&'"},
+      {u"say\"so\".txt", "'\"'"},
+      {u"a=b.txt", "'='"},
+      {u"100%.txt", "'%'"},
+      {u"br[1].txt", "'[' and ']'"},
+      {u"lib(member)", "library member"},
+      {u"space ", "a space at its end"},
+      {u"t\tab", "control character"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.says);
+    std::string escaped, refusal;
+    EXPECT_FALSE(EscapeDepName(c.name, escaped, refusal));
+    EXPECT_TRUE(Has(refusal, c.says)) << refusal;
+    EXPECT_TRUE(Has(refusal, "--exclude") || Has(refusal, "line break")) << refusal;
+  }
+  if (!kFoldCaseInPaths) {
+    std::string escaped, refusal;
+    EXPECT_FALSE(EscapeDepName(u"x\\#y", escaped, refusal));
+    EXPECT_TRUE(Has(refusal, "a backslash before '#'")) << refusal;
+  }
 }
 
 TEST_F(CliIfChanged, TheDepfileNamesFilesFoldersAndListFilesAndIsWrittenWhenNothingChanged) {
@@ -183,7 +217,7 @@ TEST_F(CliIfChanged, TheDepfileNamesFilesFoldersAndListFilesAndIsWrittenWhenNoth
   ASSERT_TRUE(EscapeDepName(FromPath(dir.Path() / "root"), root, refusal));
   ASSERT_TRUE(EscapeDepName(FromPath(pak), target, refusal));
   ASSERT_TRUE(EscapeDepName(FromPath(dir.Path() / "list.txt"), list, refusal));
-  const std::string sep = kFoldCaseInPaths ? "\\" : "/";
+  const std::string sep = "/";
   const std::string folder = root + sep + "cost$$5", hashed = folder + sep + "\\#tag.txt",
                     spaced = root + sep + "my\\ file.txt";
   const std::string expected = target + ": \\\n  " + hashed + " \\\n  " + spaced + " \\\n  " + folder + " \\\n  " +
@@ -200,6 +234,60 @@ TEST_F(CliIfChanged, TheDepfileNamesFilesFoldersAndListFilesAndIsWrittenWhenNoth
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir.Path())) files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 3u);  // list.txt, out.pak, out.pak.d
+}
+
+// The dependency file is written after the package: a place that is the
+// package, an input, or one it cannot be written to must stop the pack
+// before either is touched, however it is spelled.
+TEST_F(CliIfChanged, ADepfileThatIsThePackageAnInputOrNoFileIsRefusedBeforeAnythingIsWritten) {
+  dir.Write(u"root/a.txt", "alpha");
+  dir.Write(u"list.txt", "a.txt\n");
+  const fs::path source = dir.Path() / "root/a.txt";
+  std::u16string upperPak = FromPath(pak);
+  upperPak.replace(upperPak.size() - 7, 7, u"OUT.PAK");
+  fs::create_directory(dir.Path() / "folder");
+#ifndef _WIN32
+  fs::create_symlink(source, dir.Path() / "link.d");
+  fs::create_hard_link(source, dir.Path() / "hard.d");
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo.d").c_str(), 0644), 0);
+#endif
+  enum Where { kEverywhere, kPosix, kFoldingCase };
+  const struct {
+    const char* what;
+    std::u16string depfile;
+    bool freshPackage;  // no package yet: only the spelling can tell
+    Where where;
+    const char* says;
+  } cases[] = {
+      {"the package", FromPath(pak), false, kEverywhere, "is the package itself"},
+      {"the package not yet made", FromPath(pak), true, kEverywhere, "is the package itself"},
+      {"the package through ..", FromPath(dir.Path() / "root/../out.pak"), false, kEverywhere, "is the package itself"},
+      {"a source", FromPath(source), false, kEverywhere, "is the source"},
+      {"the list file", FromPath(dir.Path() / "list.txt"), false, kEverywhere, "is the list file"},
+      {"a folder", FromPath(dir.Path() / "folder"), false, kEverywhere, "is a folder"},
+      {"in a missing folder", FromPath(dir.Path() / "deps/out.pak.d"), true, kEverywhere, "folder of the dependency file"},
+      {"the package in other case", upperPak, false, kFoldingCase, "is the package itself"},
+      {"a link to a source", FromPath(dir.Path() / "link.d"), false, kPosix, "is the source"},
+      {"a hard link to a source", FromPath(dir.Path() / "hard.d"), false, kPosix, "is the source"},
+      {"a FIFO", FromPath(dir.Path() / "fifo.d"), false, kPosix, "not a regular file"},
+      {"standard output", u"/dev/stdout", false, kPosix, "stream of this process"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.what);
+    // Links and FIFOs are made only on POSIX; case folds only on Windows.
+    if ((c.where == kPosix && kWindowsBuild) || (c.where == kFoldingCase && !kFoldCaseInPaths)) continue;
+    fs::remove(pak);
+    if (!c.freshPackage) ASSERT_EQ(Pack("pw"), 0) << console.err;
+    const bool hadPackage = fs::exists(pak);
+    const std::vector<uint8_t> package = hadPackage ? ReadAll(pak) : std::vector<uint8_t>();
+    EXPECT_EQ(Pack("pw", {u"@" + FromPath(dir.Path() / "list.txt"), u"--if-changed", u"--depfile", c.depfile}), 1);
+    EXPECT_TRUE(Has(console.err, c.says)) << console.err;
+    EXPECT_EQ(fs::exists(pak), hadPackage);
+    if (hadPackage) EXPECT_EQ(ReadAll(pak), package);
+    EXPECT_EQ(ReadText(source), "alpha");
+    EXPECT_EQ(ReadText(dir.Path() / "list.txt"), "a.txt\n");
+    EXPECT_FALSE(fs::exists(dir.Path() / "deps"));
+  }
 }
 
 #ifndef _WIN32

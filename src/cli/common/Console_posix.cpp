@@ -50,6 +50,7 @@ class PosixConsole : public Console {
     std::fflush(stderr);
   }
   bool ErrIsTerminal() override { return isatty(fileno(stderr)) != 0; }
+  bool OutIsTerminal() override { return isatty(fileno(stdout)) != 0; }
 
  private:
   static int ErrnoOr(int fallback) { return errno ? errno : fallback; }

@@ -67,7 +67,8 @@ class Side {
   }
 
   bool IsPackage() const { return m_isPackage; }
-  int32_t Key() const { return m_directory.key; }
+  // As the header holds it: a key of 2^31 or more is no negative number.
+  uint32_t Key() const { return static_cast<uint32_t>(m_directory.key); }
   const std::vector<Item>& Items() const { return m_items; }
 
   // Reads an entry's plain bytes from its start, a chunk at a time.

@@ -12,7 +12,7 @@ ExitCode RunList(const CliArgs& args, Console& console) {
 
   std::string text;
   if (args.json) {
-    text = "{\"key\": " + std::to_string(directory.key) + ", \"count\": " + std::to_string(directory.count) +
+    text = "{\"key\": " + std::to_string(static_cast<uint32_t>(directory.key)) + ", \"count\": " + std::to_string(directory.count) +
            ", \"records\": [";
     for (size_t i = 0; i < directory.entries.size(); ++i) {
       const pak::Entry& entry = directory.entries[i];
@@ -22,7 +22,7 @@ ExitCode RunList(const CliArgs& args, Console& console) {
     }
     text += directory.entries.empty() ? "]}\n" : "\n]}\n";
   } else {
-    text = "key " + std::to_string(directory.key) + "\ncount " + std::to_string(directory.count) + "\n";
+    text = "key " + std::to_string(static_cast<uint32_t>(directory.key)) + "\ncount " + std::to_string(directory.count) + "\n";
     for (const pak::Entry& entry : directory.entries) {
       text += PlainText(entry.name) + "\t" + std::to_string(entry.size) + "\t" + std::to_string(entry.offset) + "\n";
     }

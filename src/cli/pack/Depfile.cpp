@@ -6,24 +6,74 @@
 
 namespace tarnwick {
 
-bool EscapeDepName(const std::u16string& name, std::string& escaped, std::string& refusal) {
-  escaped.clear();
+namespace {
+
+// What Ninja 1.11's reader cuts a name at (it takes no escape for these), and
+// what GNU Make reads as a recipe, an order-only list or a grouped target.
+constexpr char kUncarried[] = "\"&'*;<>?^`|";
+
+std::string Refusal(const std::u16string& name, const std::string& what) {
+  return "the name " + Quoted(name) + " holds " + what +
+         ", which Make or Ninja would read as something other than this name; exclude it (--exclude) "
+         "or pack without --depfile";
+}
+
+// Why no escaping carries the name through both tools, or empty.
+std::string WhyNotCarried(const std::u16string& name, const std::string& bytes) {
   if (name.find_first_of(u"\r\n") != std::u16string::npos) {
-    refusal = "the name " + Quoted(name) + " holds a line break, which a dependency file cannot hold";
-    return false;
+    return "the name " + Quoted(name) + " holds a line break, which a dependency file cannot hold";
   }
-  const std::string bytes = Utf16ToUtf8(name);
-  size_t backslashes = 0;  // a run not yet written: what follows decides its count
   for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return Refusal(name, "a control character (a tab or such)");
+    if (std::string(kUncarried).find(c) != std::string::npos) return Refusal(name, std::string("'") + c + "'");
+    // Make takes "a=b" for a variable and '%' for a pattern.
+    if (c == '=' || c == '%') return Refusal(name, std::string("'") + c + "'");
+  }
+  const size_t open = bytes.find('[');
+  if (open != std::string::npos && bytes.find(']', open) != std::string::npos) {
+    return Refusal(name, "'[' and ']', a pattern Make expands to other files,");
+  }
+  if (!bytes.empty() && bytes.back() == ')' && bytes.find('(') != std::string::npos) {
+    return Refusal(name, "'(' and a closing ')' at its end, Make's form for a library member,");
+  }
+  if (!bytes.empty() && bytes.back() == ' ') return Refusal(name, "a space at its end");
+  return {};
+}
+
+bool IsDriveColon(const std::string& bytes, size_t at) {
+  return kFoldCaseInPaths && at == 1 && ((bytes[0] | 0x20) >= 'a' && (bytes[0] | 0x20) <= 'z');
+}
+
+}  // namespace
+
+bool EscapeDepName(const std::u16string& name, std::string& escaped, std::string& refusal, bool prerequisite) {
+  escaped.clear();
+  std::string bytes = Utf16ToUtf8(name);
+  refusal = WhyNotCarried(name, bytes);
+  if (!refusal.empty()) return false;
+  // Make and Ninja read backslashes before '#' and ':' differently; Windows
+  // takes '/' as well, so its separators never meet them.
+  if (kFoldCaseInPaths && prerequisite) {
+    for (char& c : bytes) c = c == '\\' ? '/' : c;
+  }
+  size_t backslashes = 0;  // a run not yet written: what follows decides its count
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     if (c == '\\') {
       ++backslashes;
       continue;
     }
+    const bool colon = c == ':' && !IsDriveColon(bytes, i);
+    if (backslashes > 0 && (c == '#' || colon)) {
+      refusal = Refusal(name, std::string("a backslash before '") + c + "'");
+      return false;
+    }
     if (c == ' ') {
       // 2N+1 backslashes and a space read back as N and a space.
       escaped.append(2 * backslashes + 1, '\\');
-    } else if (c == '#') {
-      escaped.append(backslashes + 1, '\\');
+    } else if (c == '#' || colon) {
+      escaped += '\\';
     } else {
       escaped.append(backslashes, '\\');
     }
@@ -47,7 +97,7 @@ bool EscapeDepName(const std::u16string& name, std::string& escaped, std::string
 bool DepfileText(const std::u16string& target, const std::vector<std::u16string>& prerequisites, std::string& text,
                  std::string& refusal) {
   std::string name;
-  if (!EscapeDepName(target, name, refusal)) return false;
+  if (!EscapeDepName(target, name, refusal, false)) return false;
   text = name + ":";
   std::string phony;
   for (const std::u16string& prerequisite : prerequisites) {

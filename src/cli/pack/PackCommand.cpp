@@ -192,6 +192,8 @@ class OutputSink : public ByteSink {
   std::string m_gathered;
 };
 
+ExitCode CheckDepfilePlace(const CliArgs& args, const PackInput& input, Console& console);
+
 // The list files read, the files gathered, and the destination's folder
 // checked; kExitOk, or the code of what was said.
 ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
@@ -201,7 +203,8 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   // A generated list that came out empty must not ship the whole root.
   request.pathsNamed = !args.paths.empty() || !args.listFiles.empty();
   request.excludes = args.excludes;
-  request.measure = args.dryRun;
+  // Sizes let the dependency file's place be checked against few sources.
+  request.measure = args.dryRun || !args.depfile.empty();
   request.pastTheLimit = args.dryRun;
   std::string error;
   // Read first, such a list file would take the password's line and show it
@@ -293,6 +296,66 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     if (!DepfileText(args.output, inputs, input.depfileText, refusal)) {
       Complain(console, "--depfile: " + refusal);
       return kExitBadInput;
+    }
+    if (const ExitCode code = CheckDepfilePlace(args, input, console)) return code;
+  }
+  return kExitOk;
+}
+
+// Two spellings of one place that may not exist yet: links and ".." resolved
+// as far as the path exists, letter case folded where the system folds it.
+bool SamePlace(const std::u16string& a, const std::u16string& b) {
+  const auto place = [](const std::u16string& path) {
+    std::error_code fsError;
+    fs::path resolved = fs::weakly_canonical(AbsoluteLexical(ToFsPath(path)), fsError);
+    if (fsError) resolved = AbsoluteLexical(ToFsPath(path));
+    std::u16string text;
+    FromFsPath(resolved, text);
+    return kFoldCaseInPaths ? FoldCase(text) : text;
+  };
+  return place(a) == place(b);
+}
+
+// The dependency file is written last, after the package: a place it cannot
+// go, or one that is an input or the package itself, must stop the pack
+// before anything is written.
+ExitCode CheckDepfilePlace(const CliArgs& args, const PackInput& input, Console& console) {
+  const fs::path path = AbsoluteLexical(ToFsPath(args.depfile));
+  const std::string shown = "the dependency file " + QuotedPath(path);
+  if (ClassifyOutput(args.depfile) != OutputName::File) {
+    Complain(console, shown + " names a stream of this process; name a file");
+    return kExitBadInput;
+  }
+  std::error_code fsError;
+  const fs::file_status status = fs::status(path, fsError);
+  if (fs::is_directory(status)) {
+    Complain(console, shown + " is a folder");
+    return kExitBadInput;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    Complain(console, shown + " is not a regular file (a device, pipe or socket); it is not replaced");
+    return kExitBadInput;
+  }
+  if (!fs::is_directory(path.parent_path(), fsError)) {
+    Complain(console, "the folder of " + shown + " does not exist");
+    return kExitBadInput;
+  }
+  const auto clash = [&](const std::string& what) {
+    Complain(console, shown + " is " + what + "; name another file");
+    return kExitBadInput;
+  };
+  if (SamePlace(args.depfile, input.destination)) return clash("the package itself");
+  FileStamp stamp;
+  const FileIdentity identity = IdentityOfPath(args.depfile, &stamp);
+  if (!identity.known) return kExitOk;  // nothing there: only a lexical twin could be it
+  if (IdentityOfPath(input.destination) == identity) return clash("the package itself");
+  for (const std::u16string& listFile : args.listFiles) {
+    if (IdentityOfPath(listFile) == identity) return clash("the list file " + Quoted(listFile));
+  }
+  // As with the package among the sources: only a file of its size can be it.
+  for (const GatheredFile& file : input.gathered.files) {
+    if ((file.size < 0 || file.size == stamp.size) && IdentityOfPath(file.fullPath) == identity) {
+      return clash("the source " + Quoted(file.fullPath));
     }
   }
   return kExitOk;
