@@ -9,8 +9,13 @@ beside this file (on Windows in x64/ or x86/ beside it, by the interpreter's
 bitness), in .. (lib/python/ in the Linux tarball), ../lib and ../../lib from
 it, then by the system; TARNWICK_READER_LIBRARY names it outright.
 
-A Package may be shared by threads: calls run concurrently, close() waits for
-the calls in flight, and every call after it raises PackageError.
+    with tarnwick_pak.Mounts() as mounts:
+        for path in ("base.pak", "patch1.pak", "loose"):
+            mounts.mount(path)              # the one mounted last wins
+        data = mounts.read("ui/button.png")
+
+A Package or Mounts may be shared by threads: calls run concurrently, close()
+waits for the calls in flight, and every call after it raises PackageError.
 """
 import ctypes
 import operator
@@ -20,7 +25,7 @@ import sys
 import threading
 import weakref
 
-__all__ = ["Package", "PackageError", "load_library"]
+__all__ = ["Mounts", "Package", "PackageError", "load_library"]
 
 _WINDOWS = sys.platform == "win32"
 
@@ -95,7 +100,34 @@ def _load():
     lib.tarnwick_pak_size.restype = ctypes.c_int64
     lib.tarnwick_pak_read.argtypes = [handle, ctypes.c_int32, ctypes.c_uint64, ctypes.c_void_p, ctypes.c_size_t]
     lib.tarnwick_pak_read.restype = ctypes.c_int
+    lib.tarnwick_mounts_create.argtypes = []
+    lib.tarnwick_mounts_create.restype = handle
+    lib.tarnwick_mounts_destroy.argtypes = [handle]
+    lib.tarnwick_mounts_destroy.restype = None
+    lib.tarnwick_mounts_add.argtypes = [handle, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p,
+                                        ctypes.c_size_t]
+    lib.tarnwick_mounts_add.restype = ctypes.c_int
+    lib.tarnwick_mounts_remove.argtypes = [handle, ctypes.c_char_p]
+    lib.tarnwick_mounts_remove.restype = ctypes.c_int
+    lib.tarnwick_mounts_count.argtypes = [handle]
+    lib.tarnwick_mounts_count.restype = ctypes.c_int32
+    lib.tarnwick_mounts_find.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
+                                         ctypes.POINTER(ctypes.c_int32)]
+    lib.tarnwick_mounts_find.restype = ctypes.c_int
+    lib.tarnwick_mounts_size.argtypes = [handle, ctypes.c_char_p, ctypes.c_int]
+    lib.tarnwick_mounts_size.restype = ctypes.c_int64
+    lib.tarnwick_mounts_read.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, ctypes.c_uint64, ctypes.c_void_p,
+                                         ctypes.c_size_t]
+    lib.tarnwick_mounts_read.restype = ctypes.c_int
+    lib.tarnwick_mounts_exists.argtypes = [handle, ctypes.c_char_p, ctypes.c_int]
+    lib.tarnwick_mounts_exists.restype = ctypes.c_int
+    lib.tarnwick_mounts_list.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, _LIST_FN, ctypes.c_void_p]
+    lib.tarnwick_mounts_list.restype = ctypes.c_int32
     return lib
+
+
+# Every export is __cdecl, the callback too.
+_LIST_FN = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int)
 
 
 def _name_bytes(name):
@@ -115,20 +147,33 @@ def _path_argument(path):
     return os.fsdecode(path) if _WINDOWS else os.fsencode(path)
 
 
+def _utf8_path_argument(path):
+    # The mounts take only UTF-8 paths: on Windows a name with a lone
+    # surrogate has none, and raises UnicodeEncodeError (a ValueError).
+    path = _path_argument(path)
+    return path.encode("utf-8") if _WINDOWS else path
+
+
+def _utf8_path_result(raw):
+    return raw.decode("utf-8", "replace") if _WINDOWS else os.fsdecode(raw)
+
+
 class _Handle:
     """The C handle and the calls in flight on it: close waits for those to
     finish, so no thread is ever inside the library with a freed package."""
 
-    def __init__(self, lib, pointer):
+    def __init__(self, lib, pointer, free, what):
         self.lib = lib
         self.pointer = pointer
+        self.free = free
+        self.what = what
         self.calls = 0
         self.idle = threading.Condition(threading.Lock())
 
     def enter(self):
         with self.idle:
             if not self.pointer:
-                raise PackageError("the package is closed")
+                raise PackageError(self.what + " closed")
             self.calls += 1
             return self.pointer
 
@@ -144,7 +189,7 @@ class _Handle:
             while self.calls:
                 self.idle.wait()
         if pointer:
-            self.lib.tarnwick_pak_close(pointer)
+            self.free(pointer)
 
 
 class Package:
@@ -159,7 +204,7 @@ class Package:
         pointer = open_call(argument, error, len(error))
         if not pointer:
             raise PackageError(error.value.decode("utf-8", "replace"))
-        self._handle = _Handle(lib, pointer)
+        self._handle = _Handle(lib, pointer, lib.tarnwick_pak_close, "the package is")
         self._close = weakref.finalize(self, self._handle.close)
         # Both are fixed once open, and bound every index checked below.
         self._count = lib.tarnwick_pak_count(pointer)
@@ -246,3 +291,126 @@ class Package:
         if self._call(self._handle.lib.tarnwick_pak_read, index, start, buffer, size) != 0:
             raise PackageError("bytes %d to %d of entry %d cannot be read" % (start, start + size, index))
         return buffer.raw[:size]
+
+
+class Mounts:
+    """Packages and folders seen as one tree, the one mounted last winning
+    where two provide a name. Use it in a with block, or call close(); one
+    dropped without either is freed when it is collected. Mounting and
+    unmounting may run on one thread while others read: a read sees the
+    mounts before or after the change."""
+
+    def __init__(self):
+        lib = load_library()
+        pointer = lib.tarnwick_mounts_create()
+        if not pointer:
+            raise MemoryError("no memory for a set of mounts")
+        self._handle = _Handle(lib, pointer, lib.tarnwick_mounts_destroy, "the mounts are")
+        self._close = weakref.finalize(self, self._handle.close)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Waits for calls in flight on other threads, then unmounts everything."""
+        self._close()
+
+    def _call(self, function, *args):
+        pointer = self._handle.enter()
+        try:
+            return function(pointer, *args)
+        finally:
+            self._handle.leave()
+
+    def mount(self, path, point=None, lowest=False):
+        """Mounts a package (verified whole) or a folder, its names below the
+        folder point when given, above every mount so far or with lowest below
+        them all. True when mounted, False when that path is mounted already;
+        PackageError with the reason when it cannot be."""
+        argument = _utf8_path_argument(path)
+        point = None if point is None else _name_bytes(point)
+        error = ctypes.create_string_buffer(1024)
+        outcome = self._call(self._handle.lib.tarnwick_mounts_add, argument, point, 1 if lowest else 0, error,
+                             len(error))
+        if outcome < 0:
+            raise PackageError(error.value.decode("utf-8", "replace"))
+        return outcome == 0
+
+    def unmount(self, path):
+        """Unmounts by the path given to mount(); KeyError when none was."""
+        if self._call(self._handle.lib.tarnwick_mounts_remove, _utf8_path_argument(path)) != 0:
+            raise KeyError(path)
+
+    def __len__(self):
+        return self._call(self._handle.lib.tarnwick_mounts_count)
+
+    def find(self, name, ignore_case=False):
+        """(the path the winning mount came from, the entry's index in that
+        package or None for a folder's file), or None when no mount has it."""
+        raw = _name_bytes(name)
+        size = 1024
+        while True:
+            mount_path = ctypes.create_string_buffer(size)
+            entry = ctypes.c_int32(-1)
+            if self._call(self._handle.lib.tarnwick_mounts_find, raw, 1 if ignore_case else 0, mount_path, size,
+                          ctypes.byref(entry)) != 0:
+                return None
+            # Cut to fit: ask again with room to spare.
+            if len(mount_path.value) < size - 8:
+                return _utf8_path_result(mount_path.value), (entry.value if entry.value >= 0 else None)
+            size *= 4
+
+    def size(self, name, ignore_case=False):
+        """The size of the file that wins for name; KeyError when none does."""
+        size = self._call(self._handle.lib.tarnwick_mounts_size, _name_bytes(name), 1 if ignore_case else 0)
+        if size < 0:
+            raise KeyError(name)
+        return size
+
+    def read(self, name, start=0, size=None, ignore_case=False):
+        """The bytes of the file that wins for name, unscrambled: all of
+        them, or size bytes from start. The size and the read are two calls:
+        should another thread mount a larger file over the name between them,
+        a whole read gives that file's first bytes, as many as the old one
+        held."""
+        raw = _name_bytes(name)
+        start = operator.index(start)
+        wanted = None if size is None else operator.index(size)
+        whole = self.size(name, ignore_case)
+        while True:
+            size = whole - start if wanted is None else wanted
+            if start < 0 or size < 0 or start + size > whole:
+                raise ValueError("bytes %d to %d are outside %r of %d bytes" % (start, start + size, name, whole))
+            buffer = ctypes.create_string_buffer(size if size > 0 else 1)
+            if self._call(self._handle.lib.tarnwick_mounts_read, raw, 1 if ignore_case else 0, start, buffer,
+                          size) == 0:
+                return buffer.raw[:size]
+            # Another thread may have mounted or unmounted between the size
+            # and the read: the new winner's size says which.
+            now = self.size(name, ignore_case)
+            if now == whole:
+                raise PackageError("bytes %d to %d of %r cannot be read" % (start, start + size, name))
+            whole = now
+
+    def exists(self, name, ignore_case=False):
+        """"file", "folder", or None when no mount has the name."""
+        kind = self._call(self._handle.lib.tarnwick_mounts_exists, _name_bytes(name), 1 if ignore_case else 0)
+        return {1: "file", 2: "folder"}.get(kind)
+
+    def list(self, folder="", ignore_case=False):
+        """[(name, is_folder)] directly in folder over all mounts, each once,
+        in byte order of their UTF-8; KeyError when no mount has the folder."""
+        listed = []
+
+        def add(context, name, is_folder):
+            listed.append((name.decode("utf-8", "replace"), bool(is_folder)))
+
+        count = self._call(self._handle.lib.tarnwick_mounts_list, _name_bytes(folder), 1 if ignore_case else 0,
+                           _LIST_FN(add), None)
+        if count < 0:
+            raise KeyError(folder)
+        return listed

@@ -190,6 +190,146 @@ class PackedByTheCli(unittest.TestCase):
                 self.assertIn(cut_path, str(caught.exception))
 
 
+class MountedTree(unittest.TestCase):
+    """A base package, a patch over it and a loose folder over both."""
+
+    LAYERS = {
+        "base": {"ui/button.png": b"base button", "ui/icon.png": b"base icon", "only/base.txt": b"base only"},
+        "patch": {"ui/button.png": b"patch button", "ui/new.png": b"patch new"},
+        "loose": {"ui/icon.png": b"loose icon"},
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="tarnwick-mounts-")
+        cls.paths = {}
+        for layer, files in cls.LAYERS.items():
+            folder = os.path.join(cls.work, layer)
+            for name, data in files.items():
+                path = os.path.join(folder, *name.split("/"))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as out:
+                    out.write(data)
+            cls.paths[layer] = folder
+            if layer != "loose":
+                cls.paths[layer] = os.path.join(cls.work, layer + ".pak")
+                subprocess.run([os.environ["TARNWICK_CLI"], "pack", folder, "-o", cls.paths[layer],
+                                "--password-stdin"], input=b"k\n", check=True, stdout=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def mounted(self, *layers):
+        mounts = tarnwick_pak.Mounts()
+        self.addCleanup(mounts.close)
+        for layer in layers:
+            self.assertTrue(mounts.mount(pathlib.Path(self.paths[layer])))
+        return mounts
+
+    def test_the_newest_mount_wins_and_unmounting_uncovers(self):
+        mounts = self.mounted("base", "patch", "loose")
+        self.assertEqual(len(mounts), 3)
+        rows = [
+            ("ui/button.png", b"patch button", "patch"),
+            ("ui\\icon.png", b"loose icon", "loose"),
+            ("ONLY/Base.TXT", b"base only", "base"),
+            ("ui/new.png", b"patch new", "patch"),
+        ]
+        for name, data, layer in rows:
+            with self.subTest(name=name):
+                self.assertEqual(mounts.read(name, ignore_case=True), data)
+                self.assertEqual(mounts.size(name, ignore_case=True), len(data))
+                self.assertEqual(mounts.read(name, 1, 3, ignore_case=True), data[1:4])
+                path, entry = mounts.find(name, ignore_case=True)
+                self.assertEqual(os.path.normpath(path), os.path.normpath(self.paths[layer]))
+                self.assertEqual(entry is None, layer == "loose")
+        self.assertEqual(mounts.list("ui"), [("button.png", False), ("icon.png", False), ("new.png", False)])
+        self.assertEqual(mounts.list(), [("only", True), ("ui", True)])
+        self.assertEqual([mounts.exists(n) for n in ("ui", "ui/icon.png", "ui/nope")], ["folder", "file", None])
+        mounts.unmount(self.paths["loose"])
+        self.assertEqual(mounts.read("ui/icon.png"), b"base icon")
+        mounts.unmount(self.paths["patch"])
+        self.assertEqual((mounts.read("ui/button.png"), mounts.exists("ui/new.png")), (b"base button", None))
+
+    def test_lowest_already_mounted_and_mount_points(self):
+        mounts = self.mounted("patch")
+        self.assertTrue(mounts.mount(self.paths["base"], lowest=True))
+        self.assertFalse(mounts.mount(self.paths["base"]))
+        self.assertEqual(mounts.read("ui/button.png"), b"patch button")
+        self.assertEqual(mounts.read("only/base.txt"), b"base only")
+        self.assertTrue(mounts.mount(self.paths["loose"], point="mods/hats"))
+        self.assertEqual(mounts.read("mods/hats/ui/icon.png"), b"loose icon")
+        self.assertEqual(mounts.read("ui/icon.png"), b"base icon")
+
+    def test_misuse_raises_and_never_crashes(self):
+        mounts = self.mounted("base", "patch")
+        rows = [
+            ("NUL in a name", lambda: mounts.read("ui/button.png\0junk"), ValueError),
+            ("NUL in a folder to list", lambda: mounts.list(b"ui\0"), ValueError),
+            ("NUL in a mount point", lambda: mounts.mount(self.paths["loose"], point="a\0b"), ValueError),
+            ("NUL in a path", lambda: mounts.mount(self.paths["loose"] + "\0junk"), ValueError),
+            ("missing name to read", lambda: mounts.read("ui/nope.png"), KeyError),
+            ("missing name's size", lambda: mounts.size("ui/nope.png"), KeyError),
+            ("missing folder to list", lambda: mounts.list("nope"), KeyError),
+            ("a file is no folder", lambda: mounts.list("ui/button.png"), KeyError),
+            ("unmounting what is not mounted", lambda: mounts.unmount(self.paths["loose"]), KeyError),
+            ("range past the end", lambda: mounts.read("ui/button.png", 5, 100), ValueError),
+            ("offset beyond 64 bits", lambda: mounts.read("ui/button.png", 2 ** 64, 1), ValueError),
+            ("negative size", lambda: mounts.read("ui/button.png", 0, -1), ValueError),
+            ("a package that is not there", lambda: mounts.mount(os.path.join(self.work, "nope.pak")),
+             tarnwick_pak.PackageError),
+        ]
+        for label, action, expected in rows:
+            with self.subTest(label):
+                with self.assertRaises(expected):
+                    action()
+        self.assertEqual(len(mounts), 2)
+        mounts.close()
+        for call in (lambda: mounts.read("ui/button.png"), lambda: len(mounts), lambda: mounts.list(),
+                     lambda: mounts.mount(self.paths["loose"])):
+            with self.assertRaises(tarnwick_pak.PackageError):
+                call()
+
+    def test_closed_while_other_threads_read_and_mount(self):
+        script = """
+            import threading
+            base, patch, loose = sys.argv[1:4]
+            for round in range(200):
+                mounts = tarnwick_pak.Mounts()
+                mounts.mount(base)
+                mounts.mount(patch)
+                outcome = []
+                def reader():
+                    try:
+                        while True:
+                            if mounts.read("ui/button.png") != b"patch button":
+                                outcome.append("wrong bytes")
+                                return
+                    except tarnwick_pak.PackageError as error:
+                        outcome.append("closed" if "closed" in str(error) else str(error))
+                def mounter():
+                    try:
+                        while True:
+                            mounts.mount(loose)
+                            mounts.unmount(loose)
+                    except tarnwick_pak.PackageError:
+                        outcome.append("closed")
+                threads = [threading.Thread(target=f) for f in (reader, reader, mounter)]
+                for thread in threads:
+                    thread.start()
+                mounts.close()
+                for thread in threads:
+                    thread.join()
+                assert outcome.count("closed") == 3, outcome
+            print("ok")
+        """
+        prelude = "import sys\nsys.path.insert(0, %r)\nimport tarnwick_pak\n" % BINDINGS
+        done = subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(script), self.paths["base"],
+                               self.paths["patch"], self.paths["loose"]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        self.assertEqual((done.returncode, done.stdout.decode("utf-8", "replace").strip()), (0, "ok"))
+
+
 @unittest.skipUnless(os.environ.get("TARNWICK_READER_PREFIX"), "TARNWICK_READER_PREFIX names no installed reader")
 class InstalledWrapper(unittest.TestCase):
     """The wrapper as cmake --install lays it out, read through the docs' Python example."""
