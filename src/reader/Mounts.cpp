@@ -254,7 +254,7 @@ Mounts::Mounts() : m_snapshot(std::make_shared<Snapshot>()) {}
 Mounts::~Mounts() = default;
 
 std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
-  std::lock_guard<std::mutex> lock(m_current);
+  std::lock_guard<PointerLock> lock(m_current);
   return m_snapshot;
 }
 
@@ -302,7 +302,7 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
   sources.insert(place == Place::Top ? sources.begin() : sources.end(), std::move(source));
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
   {
-    std::lock_guard<std::mutex> lock(m_current);
+    std::lock_guard<PointerLock> lock(m_current);
     m_snapshot.swap(next);
   }
   // The old snapshot goes here, outside the lock, unless a reader still holds it.
@@ -318,7 +318,7 @@ bool Mounts::Unmount(const std::string& pathUtf8) {
   if (it == sources.end()) return false;
   sources.erase(it);
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
-  std::lock_guard<std::mutex> lock(m_current);
+  std::lock_guard<PointerLock> lock(m_current);
   m_snapshot.swap(next);
   return true;
 }

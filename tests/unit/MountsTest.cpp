@@ -205,7 +205,7 @@ TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
   ASSERT_TRUE(mounts.Mount(WritePackage(dir, u"top.pak", records)));
   EXPECT_EQ(Content(mounts, "good.txt"), "good");
   EXPECT_EQ(Content(mounts, "MODS/GOOD.TXT", true), "good");
-  for (const std::string& name : {"../up.txt", "a/./b.txt", "/lead.txt", "C:/drive.txt", "a//b.txt", "mods/../up.txt",
+  for (const char* name : {"../up.txt", "a/./b.txt", "/lead.txt", "C:/drive.txt", "a//b.txt", "mods/../up.txt",
                                   "mods/a/./b.txt", "mods//lead.txt", "mods/a//b.txt"}) {
     CASE_TRACE(name);
     EXPECT_FALSE(mounts.Find(name));
