@@ -25,12 +25,19 @@ class Mounts::Source {
 struct Mounts::Snapshot {
   std::vector<std::shared_ptr<const Source>> sources;  // highest priority first
   std::vector<uint32_t> folders;                       // positions of the folder mounts, ascending
+  // A hit reads the name from the slot itself: no trip through the source
+  // and the package's records, each a likely cache miss with many mounted.
   struct Slot {
-    int32_t index;    // -1: free
-    uint32_t hash;    // of the folded full name
-    uint32_t source;  // position in sources
+    const char* name;     // the stored name, below the mount point; nullptr: free
+    uint32_t hash;        // of the folded full name
+    uint32_t nameLength;  // of the stored name
+    uint32_t source;      // position in sources, | kUnderPoint when it has a mount point
+    int32_t index;
   };
-  std::vector<Slot> slots;  // open addressing over the full names of every package entry
+  static constexpr uint32_t kUnderPoint = 0x80000000u;
+  // Open addressing over the full names of every package entry that may be
+  // looked up, so that a hit needs no check of the name asked.
+  std::vector<Slot> slots;
   // Every folder the packages and the mount points make, with '\'; folded
   // also lowers ASCII letters.
   std::unordered_set<std::string> exactFolders, foldedFolders;
@@ -182,8 +189,8 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
   size_t total = 0;
   for (const auto& source : sources) total += static_cast<size_t>(source->package.Count());
   size_t slots = 16;
-  while (slots < 2 * total) slots *= 2;
-  snapshot->slots.assign(slots, Mounts::Snapshot::Slot{-1, 0, 0});
+  while (slots < total + total / 2) slots *= 2;
+  snapshot->slots.assign(slots, Mounts::Snapshot::Slot{nullptr, 0, 0, 0, -1});
   const size_t mask = slots - 1;
   std::string full, parent;
   // Highest priority first, each package in directory order: along any
@@ -197,24 +204,28 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       continue;
     }
     const uint32_t prefixHash = Feed(kHashStart, source.prefix);
+    const uint32_t tag = position | (source.prefix.empty() ? 0 : Mounts::Snapshot::kUnderPoint);
     parent.clear();
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
       full.assign(source.prefix).append(name);
+      const bool findable = Check(full, false, false).valid;
       const uint32_t hash = Finish(Feed(prefixHash, name));
       size_t at = hash & mask;
       bool shadowed = false;
-      for (; snapshot->slots[at].index >= 0; at = (at + 1) & mask) {
+      for (; findable && snapshot->slots[at].name; at = (at + 1) & mask) {
         const Mounts::Snapshot::Slot& slot = snapshot->slots[at];
         if (slot.hash != hash) continue;
-        const Mounts::Source& other = *sources[slot.source];
+        const Mounts::Source& other = *sources[slot.source & ~Mounts::Snapshot::kUnderPoint];
         if (StartsWith(full, other.prefix, false) &&
             SameName(std::string_view(full).substr(other.prefix.size()), other.package.Name(slot.index), false)) {
           shadowed = true;
           break;
         }
       }
-      if (!shadowed) snapshot->slots[at] = Mounts::Snapshot::Slot{i, hash, position};
+      if (findable && !shadowed) {
+        snapshot->slots[at] = Mounts::Snapshot::Slot{name.data(), hash, static_cast<uint32_t>(name.size()), tag, i};
+      }
       const size_t cut = full.find_last_of("\\/");
       if (cut != std::string::npos && (cut != parent.size() || full.compare(0, cut, parent) != 0)) {
         parent.assign(full, 0, cut);
@@ -243,7 +254,7 @@ Mounts::Mounts() : m_snapshot(std::make_shared<Snapshot>()) {}
 Mounts::~Mounts() = default;
 
 std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
-  std::lock_guard<std::mutex> lock(m_current);
+  std::lock_guard<PointerLock> lock(m_current);
   return m_snapshot;
 }
 
@@ -291,7 +302,7 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
   sources.insert(place == Place::Top ? sources.begin() : sources.end(), std::move(source));
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
   {
-    std::lock_guard<std::mutex> lock(m_current);
+    std::lock_guard<PointerLock> lock(m_current);
     m_snapshot.swap(next);
   }
   // The old snapshot goes here, outside the lock, unless a reader still holds it.
@@ -307,7 +318,7 @@ bool Mounts::Unmount(const std::string& pathUtf8) {
   if (it == sources.end()) return false;
   sources.erase(it);
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
-  std::lock_guard<std::mutex> lock(m_current);
+  std::lock_guard<PointerLock> lock(m_current);
   m_snapshot.swap(next);
   return true;
 }
@@ -320,8 +331,6 @@ std::vector<std::string> Mounts::Paths() const {
 
 Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   Found found;
-  // Whether a folder may be asked is settled only when one is reached.
-  if (!Check(name, false, false).valid) return found;
   std::shared_ptr<const Snapshot> snapshot = Current();
   const std::vector<Snapshot::Slot>& slots = snapshot->slots;
   uint32_t winner = static_cast<uint32_t>(snapshot->sources.size());
@@ -329,20 +338,33 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   if (!slots.empty()) {
     const size_t mask = slots.size() - 1;
     const uint32_t hash = Finish(Feed(kHashStart, name));
-    for (size_t at = hash & mask; slots[at].index >= 0; at = (at + 1) & mask) {
+    for (size_t at = hash & mask; slots[at].name; at = (at + 1) & mask) {
       const Snapshot::Slot& slot = slots[at];
       if (slot.hash != hash) continue;
-      const Source& source = *snapshot->sources[slot.source];
-      if (StartsWith(name, source.prefix, ignoreCase) &&
-          SameName(name.substr(source.prefix.size()), source.package.Name(slot.index), ignoreCase)) {
-        winner = slot.source;
+      const std::string_view stored(slot.name, slot.nameLength);
+      bool same;
+      if (slot.source & Snapshot::kUnderPoint) {
+        const Source& source = *snapshot->sources[slot.source & ~Snapshot::kUnderPoint];
+        same = StartsWith(name, source.prefix, ignoreCase) &&
+               SameName(name.substr(source.prefix.size()), stored, ignoreCase);
+      } else {
+        same = SameName(name, stored, ignoreCase);
+      }
+      if (same) {
+        winner = slot.source & ~Snapshot::kUnderPoint;
         entry = slot.index;
         break;
       }
     }
   }
   // Folders above the winner, in priority order: one open of the name each.
-  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && Check(name, false).onDisk) {
+  // The index holds only names that pass Check; a folder is asked only
+  // for one that passes it here.
+  const auto mayAskFolders = [&] {
+    const NameCheck check = Check(name, false);
+    return check.valid && check.onDisk;
+  };
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && mayAskFolders()) {
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
       const Source& source = *snapshot->sources[position];

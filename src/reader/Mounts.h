@@ -22,11 +22,13 @@
 // unmounting included. A lookup sees the mounts as they were before or after
 // a change, never halfway; a Found keeps its package open, so a read begun
 // before an unmount finishes.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tarnwick::pak {
@@ -99,7 +101,21 @@ class Mounts {
  private:
   std::shared_ptr<const Snapshot> Current() const;
 
-  mutable std::mutex m_current;  // guards m_snapshot's pointer only
+  // Held only to copy or swap m_snapshot, so a spin is cheaper than a
+  // mutex on every lookup.
+  class PointerLock {
+   public:
+    void lock() {
+      while (m_held.exchange(true, std::memory_order_acquire)) {
+        while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+      }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> m_held{false};
+  };
+  mutable PointerLock m_current;
   std::shared_ptr<const Snapshot> m_snapshot;
   std::mutex m_changing;  // one Mount or Unmount at a time
 };

@@ -193,6 +193,26 @@ TEST(MountsFolder, ServesNothingOutsideTheFolder) {
 #endif
 }
 
+// The merged index leaves such entries out, so that a lookup need not check
+// the name it is asked for before probing.
+TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
+  test::TempDir dir;
+  const std::u16string bad[] = {u"..\\up.txt", u"a\\.\\b.txt", u"\\lead.txt", u"C:\\drive.txt", u"a\\\\b.txt"};
+  std::vector<test::BuiltRecord> records = {{u"good.txt", "good"}};
+  for (const std::u16string& name : bad) records.push_back({name, "bad"});
+  Mounts mounts;
+  ASSERT_TRUE(mounts.Mount(WritePackage(dir, u"hostile.pak", records), "mods"));
+  ASSERT_TRUE(mounts.Mount(WritePackage(dir, u"top.pak", records)));
+  EXPECT_EQ(Content(mounts, "good.txt"), "good");
+  EXPECT_EQ(Content(mounts, "MODS/GOOD.TXT", true), "good");
+  for (const char* name : {"../up.txt", "a/./b.txt", "/lead.txt", "C:/drive.txt", "a//b.txt", "mods/../up.txt",
+                                  "mods/a/./b.txt", "mods//lead.txt", "mods/a//b.txt"}) {
+    CASE_TRACE(name);
+    EXPECT_FALSE(mounts.Find(name));
+    EXPECT_FALSE(mounts.Find(name, true));
+  }
+}
+
 TEST(MountsFolder, SeesFilesAddedChangedAndRemovedAfterMounting) {
   test::TempDir dir;
   const std::string base = WritePackage(dir, u"base.pak", {{u"cfg\\game.ini", "packed"}});
