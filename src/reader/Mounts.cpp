@@ -254,7 +254,7 @@ Mounts::Mounts() : m_snapshot(std::make_shared<Snapshot>()) {}
 Mounts::~Mounts() = default;
 
 std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
-  std::lock_guard<PointerLock> lock(m_current);
+  std::lock_guard<YieldingLock> lock(m_current);
   return m_snapshot;
 }
 
@@ -288,7 +288,7 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
     return result;
   }
 
-  std::lock_guard<std::mutex> changing(m_changing);
+  std::lock_guard<YieldingLock> changing(m_changing);
   const std::shared_ptr<const Snapshot> current = Current();
   for (const auto& mounted : current->sources) {
     if (mounted->path == pathUtf8 || (!source->identity.empty() && mounted->identity == source->identity)) {
@@ -302,7 +302,7 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
   sources.insert(place == Place::Top ? sources.begin() : sources.end(), std::move(source));
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
   {
-    std::lock_guard<PointerLock> lock(m_current);
+    std::lock_guard<YieldingLock> lock(m_current);
     m_snapshot.swap(next);
   }
   // The old snapshot goes here, outside the lock, unless a reader still holds it.
@@ -311,14 +311,14 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
 }
 
 bool Mounts::Unmount(const std::string& pathUtf8) {
-  std::lock_guard<std::mutex> changing(m_changing);
+  std::lock_guard<YieldingLock> changing(m_changing);
   const std::shared_ptr<const Snapshot> current = Current();
   std::vector<std::shared_ptr<const Source>> sources = current->sources;
   const auto it = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s->path == pathUtf8; });
   if (it == sources.end()) return false;
   sources.erase(it);
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
-  std::lock_guard<PointerLock> lock(m_current);
+  std::lock_guard<YieldingLock> lock(m_current);
   m_snapshot.swap(next);
   return true;
 }

@@ -25,7 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,9 +101,11 @@ class Mounts {
  private:
   std::shared_ptr<const Snapshot> Current() const;
 
-  // Held only to copy or swap m_snapshot, so a spin is cheaper than a
-  // mutex on every lookup.
-  class PointerLock {
+  // A lock of standard atomics alone: the 32-bit Windows build's runtime
+  // has no std::mutex. m_current is held only to copy or swap m_snapshot,
+  // where a spin is cheaper than a mutex on every lookup; m_changing is
+  // contended only by mounts, which are rare.
+  class YieldingLock {
    public:
     void lock() {
       while (m_held.exchange(true, std::memory_order_acquire)) {
@@ -115,9 +117,9 @@ class Mounts {
    private:
     std::atomic<bool> m_held{false};
   };
-  mutable PointerLock m_current;
+  mutable YieldingLock m_current;
   std::shared_ptr<const Snapshot> m_snapshot;
-  std::mutex m_changing;  // one Mount or Unmount at a time
+  YieldingLock m_changing;  // one Mount or Unmount at a time
 };
 
 }  // namespace tarnwick::pak
