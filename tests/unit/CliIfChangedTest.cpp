@@ -215,7 +215,8 @@ TEST_F(CliIfChanged, TheDepfileNamesFilesFoldersAndListFilesAndIsWrittenWhenNoth
   const std::u16string listArg = u"@" + FromPath(dir.Path() / "list.txt");
   std::string root, target, list, refusal;
   ASSERT_TRUE(EscapeDepName(FromPath(dir.Path() / "root"), root, refusal));
-  ASSERT_TRUE(EscapeDepName(FromPath(pak), target, refusal));
+  // The target stays as OUT was given, for Ninja to match it.
+  ASSERT_TRUE(EscapeDepName(FromPath(pak), target, refusal, false));
   ASSERT_TRUE(EscapeDepName(FromPath(dir.Path() / "list.txt"), list, refusal));
   const std::string sep = "/";
   const std::string folder = root + sep + "cost$$5", hashed = folder + sep + "\\#tag.txt",
