@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pack/Destination.h"
 #include "pack/PackFormat.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/MainWindowHarness.h"
+#include "support/TempDir.h"
 
 namespace tarnwick {
 namespace {
@@ -26,6 +29,26 @@ TEST(PackDestination, AppendsTheExtensionUnlessItOccursAnywhere) {
       {u"D:\\Game\\", u" data ", u"D:\\Game\\ data .pak"},  // taken as typed
   };
   for (const Case& c : cases) EXPECT_EQ(ComposeDestination(c.root, c.name), c.destination);
+}
+
+TEST(PackDestination, DeviceNamesAreTheLastPartsStemInAnyCase) {
+  struct Case {
+    std::u16string path;
+    bool device;
+  };
+  const Case cases[] = {
+      {u"D:\\Game\\con.pak", true},      {u"D:\\Game\\prn.pak", true},     {u"D:\\Game\\AUX.pak", true},
+      {u"D:\\Game\\con.txt.pak", true},  {u"D:\\Game\\Nul", true},         {u"D:\\Game\\com1.pak", true},
+      {u"D:\\Game\\LPT9.x", true},       {u"D:\\Game\\con .pak", true},    {u"D:\\Game\\nul...", true},
+      {u"D:/Game/cOn", true},              {u"con", true},
+      {u"D:\\Game\\console.pak", false}, {u"D:\\Game\\com10.pak", false},  {u"D:\\Game\\com0.pak", false},
+      {u"D:\\Game\\lpt.pak", false},     {u"D:\\con\\data.pak", false},      {u"D:\\Game\\xcon.pak", false},
+      {u"D:\\Game\\", false},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(NamesDevice(c.path), c.device);
+  }
 }
 
 TEST(PackCommand, EmptyRootComesBeforeEmptyNameAndNothingIsAsked) {
@@ -80,6 +103,69 @@ TEST(PackCommand, TheCursorIsNormalWhileTheUserAnswersAndAfterwards) {
     EXPECT_EQ(atMessages, Shapes(atMessages.size(), kNormal));
     EXPECT_EQ(harness.platform.passwordPrompts, c.root.empty() ? 0 : 1);
   }
+}
+
+// Refusals that no answer could change come before any question, on real
+// files of the host.
+struct PackRefusalFixture : ::testing::Test {
+  test::TempDir dir;
+  test::MainWindowHarness harness{dir.Text()};
+  std::u16string root = dir.Text() + u"/";
+
+  void SetUp() override {
+    harness.Open();
+    harness.window->Type(IDC_ROOT_DIR, root);
+  }
+  void Pack(const std::u16string& name) {
+    harness.window->Type(IDC_PACK_NAME, name);
+    harness.window->Click(IDOK);
+  }
+};
+
+TEST_F(PackRefusalFixture, ADeviceNameIsAnInvalidNameBeforeAnyQuestion) {
+  // Even a file that stands under such a name is no reason to ask.
+  dir.Write(u"con.pak", "a file");
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  for (const std::u16string name : {u"con", u"prn.pak", u"aux", u"con.txt", u"nul", u"Lpt3 ."}) {
+    CASE_TRACE(std::string(name.begin(), name.end()));
+    harness.boxes.ClearShown();
+    Pack(name);
+    EXPECT_EQ(harness.MessageTexts(), std::vector<std::u16string>{u"非法包名"});
+  }
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+TEST_F(PackRefusalFixture, TheDestinationInTheListIsRefusedBeforeTheOverwriteQuestion) {
+  const std::u16string old = dir.Write(u"data.pak", "old package");
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  harness.Table().AddEntry(dir.Text() + u"/./data.pak");
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts(),
+            std::vector<std::u16string>{u"文件" + dir.Text() + u"/./data.pak" + u"是目标包文件，无法打包"});
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  EXPECT_EQ(test::ReadAll(test::ToPath(old)), test::Bytes("old package"));
+}
+
+// While the writer runs, the session's end is held, and the root field still
+// moves the root though every command is held.
+TEST_F(PackRefusalFixture, WhileWritingTheSessionIsHeldAndTheRootFollowsItsField) {
+  for (int i = 0; i < 4; ++i) harness.Table().AddEntry(dir.Write(u"f" + std::u16string(1, u'0' + i), "x"));
+  harness.platform.passwords.push_back({PromptResult::Confirmed, u"pw"});
+  std::vector<std::u16string> holds;
+  harness.window->onKeepAnswering = [&] {
+    holds.push_back(harness.window->SessionHold());
+    harness.window->Type(IDC_ROOT_DIR, u"E:\\Other");
+    EXPECT_TRUE(harness.dialog->Dispatch(DialogMessage::Command, IDC_CLEAR_LIST, kClicked));
+  };
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts(), std::vector<std::u16string>{u"打包成功！"});
+  ASSERT_FALSE(holds.empty());
+  EXPECT_EQ(holds, std::vector<std::u16string>(holds.size(), u"正在打包"));
+  EXPECT_EQ(harness.window->SessionHold(), u"");
+  EXPECT_EQ(harness.dialog->m_rootDir, u"E:\\Other\\");
+  EXPECT_EQ(harness.Table().m_entryCount, 4);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() / "data.pak"));
 }
 
 }  // namespace
