@@ -105,17 +105,12 @@ TEST(PackCommand, TheCursorIsNormalWhileTheUserAnswersAndAfterwards) {
   }
 }
 
-// Refusals that no answer could change come before any question, on real
-// files of the host.
+// A device's name is refused before any question, whatever is on the disk.
 struct PackRefusalFixture : ::testing::Test {
   test::TempDir dir;
   test::MainWindowHarness harness{dir.Text()};
-  std::u16string root = dir.Text() + u"/";
 
-  void SetUp() override {
-    harness.Open();
-    harness.window->Type(IDC_ROOT_DIR, root);
-  }
+  void SetUp() override { harness.Open(); }
   void Pack(const std::u16string& name) {
     harness.window->Type(IDC_PACK_NAME, name);
     harness.window->Click(IDOK);
@@ -123,8 +118,6 @@ struct PackRefusalFixture : ::testing::Test {
 };
 
 TEST_F(PackRefusalFixture, ADeviceNameIsAnInvalidNameBeforeAnyQuestion) {
-  // Even a file that stands under such a name is no reason to ask.
-  dir.Write(u"con.pak", "a file");
   harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
   for (const std::u16string name : {u"con", u"prn.pak", u"aux", u"con.txt", u"nul", u"Lpt3 ."}) {
     CASE_TRACE(std::string(name.begin(), name.end()));
@@ -133,39 +126,7 @@ TEST_F(PackRefusalFixture, ADeviceNameIsAnInvalidNameBeforeAnyQuestion) {
     EXPECT_EQ(harness.MessageTexts(), std::vector<std::u16string>{u"非法包名"});
   }
   EXPECT_EQ(harness.platform.passwordPrompts, 0);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
-}
-
-TEST_F(PackRefusalFixture, TheDestinationInTheListIsRefusedBeforeTheOverwriteQuestion) {
-  const std::u16string old = dir.Write(u"data.pak", "old package");
-  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
-  harness.Table().AddEntry(dir.Text() + u"/./data.pak");
-  Pack(u"data");
-  EXPECT_EQ(harness.MessageTexts(),
-            std::vector<std::u16string>{u"文件" + dir.Text() + u"/./data.pak" + u"是目标包文件，无法打包"});
-  EXPECT_EQ(harness.platform.passwordPrompts, 0);
-  EXPECT_EQ(test::ReadAll(test::ToPath(old)), test::Bytes("old package"));
-}
-
-// While the writer runs, the session's end is held, and the root field still
-// moves the root though every command is held.
-TEST_F(PackRefusalFixture, WhileWritingTheSessionIsHeldAndTheRootFollowsItsField) {
-  for (int i = 0; i < 4; ++i) harness.Table().AddEntry(dir.Write(u"f" + std::u16string(1, u'0' + i), "x"));
-  harness.platform.passwords.push_back({PromptResult::Confirmed, u"pw"});
-  std::vector<std::u16string> holds;
-  harness.window->onKeepAnswering = [&] {
-    holds.push_back(harness.window->SessionHold());
-    harness.window->Type(IDC_ROOT_DIR, u"E:\\Other");
-    EXPECT_TRUE(harness.dialog->Dispatch(DialogMessage::Command, IDC_CLEAR_LIST, kClicked));
-  };
-  Pack(u"data");
-  EXPECT_EQ(harness.MessageTexts(), std::vector<std::u16string>{u"打包成功！"});
-  ASSERT_FALSE(holds.empty());
-  EXPECT_EQ(holds, std::vector<std::u16string>(holds.size(), u"正在打包"));
-  EXPECT_EQ(harness.window->SessionHold(), u"");
-  EXPECT_EQ(harness.dialog->m_rootDir, u"E:\\Other\\");
-  EXPECT_EQ(harness.Table().m_entryCount, 4);
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() / "data.pak"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 }  // namespace

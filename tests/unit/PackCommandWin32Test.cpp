@@ -82,17 +82,26 @@ TEST_F(PackCommandFixture, WhileWritingTheWindowAnswersButNoCommandActs) {
   for (int i = 0; i < 20; ++i) harness.Table().AddEntry(dir.Write(u"f" + test::FromPath(std::to_string(i)), "x"));
   harness.Table().AddEntry(dir.Write(u"large.bin", std::string(3 * kCopyChunkSize, 'l')));
   Confirm(u"pw");
+  const std::u16string otherRoot = u"E:\\Other";
   std::vector<bool> enabled;
+  std::vector<std::u16string> holds;
   harness.window->onKeepAnswering = [&] {
     enabled.push_back(harness.window->IsWindowEnabled());
+    holds.push_back(harness.window->SessionHold());
     for (int id : {IDC_CLEAR_LIST, IDC_DELETE_FILES, IDC_ADD_FILES, IDOK, IDCANCEL, IDC_EXIT}) {
       EXPECT_TRUE(harness.dialog->Dispatch(DialogMessage::Command, id, kClicked));
     }
+    // Another program setting the root field: the root still follows it.
+    harness.window->SetItemText(IDC_ROOT_DIR, otherRoot);
   };
   Pack(u"data");
   EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
   ASSERT_FALSE(enabled.empty());
   EXPECT_EQ(enabled, std::vector<bool>(enabled.size(), false));
+  // The session's end was held all through the writing, and only then.
+  EXPECT_EQ(holds, std::vector<std::u16string>(holds.size(), u"正在打包"));
+  EXPECT_EQ(harness.window->SessionHold(), u"");
+  EXPECT_EQ(harness.dialog->m_rootDir, otherRoot + u"\\");
   EXPECT_TRUE(harness.window->IsWindowEnabled());
   EXPECT_TRUE(harness.window->IsOpen());
   EXPECT_EQ(harness.Table().m_entryCount, 21);
