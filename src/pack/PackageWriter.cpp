@@ -44,6 +44,7 @@ class Destination {
     return !(IdentityOfPath(m_path, &now) == m_identity) || now != m_stamp;
   }
   bool IsAnyOf(const std::u16string& source) const { return IdentityOfSource(source) == m_identity; }
+  bool Exists() const { return m_identity.known; }
 
  private:
   const std::u16string& m_path;
@@ -191,6 +192,18 @@ PackJobResult WritePackage(ByteSink& sink, const PackJob& job) {
   if (!packed.Succeeded()) return packed;
   if (!sink.Flush()) packed.outcome = PackOutcome::Fail(PackResult::WriteFailed);
   return packed;
+}
+
+std::u16string ListedDestination(const EntryTable& table, const std::u16string& destinationPath) {
+  const Destination destination(destinationPath);
+  if (!destination.Exists()) return {};
+  for (int32_t i = 1; i <= table.m_entryCount; ++i) {
+    const std::u16string& path = table.m_fullPaths[i];
+    int64_t size = -1;
+    FileStamp stamp;
+    if (MeasureFile(path, size, stamp) && destination.IsSource(path, size)) return path;
+  }
+  return {};
 }
 
 }  // namespace tarnwick

@@ -58,4 +58,9 @@ struct PackJobResult {
 
 PackJobResult WritePackage(ByteSink& sink, const PackJob& job);
 
+// The first listed file that is the file now at destinationPath (under any
+// spelling), so that a pack can be refused before anything is asked; empty
+// when none is, or nothing stands there. The writer checks again.
+std::u16string ListedDestination(const EntryTable& table, const std::u16string& destinationPath);
+
 }  // namespace tarnwick

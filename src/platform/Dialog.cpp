@@ -3,8 +3,9 @@
 namespace tarnwick {
 
 bool Dialog::Dispatch(DialogMessage message, int id, int code, IconHandle* dragIcon) {
-  // Handled, so that the system does nothing of its own with it either.
-  if (m_commandsHeld && message == DialogMessage::Command) return true;
+  // Handled, so that the system does nothing of its own with it either. A
+  // field's change notice is no command: the dialog's state follows it.
+  if (m_commandsHeld && message == DialogMessage::Command && code != kEditChange) return true;
   const MessageMap map = GetMessageMap();
   for (int i = 0; i < map.count; ++i) {
     const Route& route = map.routes[i];

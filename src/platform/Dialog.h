@@ -66,6 +66,12 @@ class DialogWindow : public MessageBoxOwner {
   // (Dialog::CommandsHeld) and disable the window first, or they would run
   // inside the command.
   virtual void KeepAnswering() = 0;
+  // While a command writes files that must not outlive it: the window asks
+  // the system not to end the session, giving reason; if it ends anyway, the
+  // files registered for removal on an interruption (InterruptCleanup.h) go
+  // and the process ends with it.
+  virtual void HoldSessionEnd(const std::u16string& reason) = 0;
+  virtual void ReleaseSessionEnd() = 0;
 };
 
 class Dialog {
@@ -116,7 +122,7 @@ class Dialog {
 
   // While one lives, commands reach no handler: a command that lets the
   // window answer (KeepAnswering) is not entered again, nor the dialog ended
-  // under it.
+  // under it. Edit fields' change notices still do.
   class CommandsHeld {
    public:
     explicit CommandsHeld(Dialog& dialog) : m_dialog(dialog) { m_dialog.m_commandsHeld = true; }

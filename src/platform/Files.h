@@ -87,6 +87,14 @@ bool MeasureFile(const std::u16string& path, int64_t& size, FileStamp& stamp);
 // True for an existing file and for an existing directory.
 bool PathExists(const std::u16string& path);
 bool IsDirectory(const std::u16string& path);
+// The same, with the name taken literally as sources are opened (on Windows
+// its "\\?\" form): a device's name or a trailing dot is part of it.
+bool LiteralPathExists(const std::u16string& path);
+
+// Whether another program holds the existing file open in a way that keeps it
+// from being replaced (on Windows: without delete sharing). Opens nothing
+// that stays open; false where the system has no such hold.
+bool HeldByAnotherProgram(const std::u16string& path);
 
 // A new, empty file opened for writing in binary mode; null when anything
 // already stands at the path or the file cannot be made there.

@@ -3,6 +3,7 @@
 #include "pack/Destination.h"
 #include "pack/PackFormat.h"
 #include "pack/PackageFile.h"
+#include "pack/PackageWriter.h"
 #include "platform/Files.h"
 #include "res/resource.h"
 #include "ui/PackProgress.h"
@@ -33,7 +34,23 @@ void CTarnwickDlg::OnBnClickedPack() {
   const std::u16string destination = ComposeDestination(m_rootDir, packageName);
   m_table.m_nameUnits = 0;
 
-  if (PathExists(destination) &&
+  // Refusals that the answers to the questions could not change come first.
+  if (NamesDevice(destination)) {
+    ShowMessage(PackOutcomeMessage(PackOutcome::Fail(PackResult::InvalidName)));
+    return;
+  }
+  const std::u16string listed = ListedDestination(m_table, destination);
+  if (!listed.empty()) {
+    ShowMessage(PackOutcomeMessage(PackOutcome::Fail(PackResult::SourceIsDestination, listed)));
+    return;
+  }
+  if (HeldByAnotherProgram(destination)) {
+    ShowMessage(u"文件" + destination + u"正在被其他程序使用，无法覆盖");
+    return;
+  }
+  // Literally, so that a device is never taken for a file; as the system
+  // resolves it too, since that is the file the move replaces.
+  if ((LiteralPathExists(destination) || PathExists(destination)) &&
       ShowMessage(u"目标文件已存在，确定要覆盖吗？", u"覆盖", MessageButtons::OkCancel) ==
           MessageAnswer::Cancel) {
     return;
@@ -55,8 +72,11 @@ void CTarnwickDlg::OnBnClickedPack() {
     // painting, answering the system and showing how far it is.
     const CommandsHeld held(*this);
     Window().EnableWindow(false);
+    // A log-off now would leave the temporary package behind.
+    Window().HoldSessionEnd(u"正在打包");
     PackProgress progress(Window());
     packed = PackToFile({m_table, g_packKey, destination, &progress});
+    Window().ReleaseSessionEnd();
     Window().EnableWindow(true);
   }
   // The table keeps what the writer measured.

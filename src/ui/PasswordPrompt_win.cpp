@@ -16,7 +16,10 @@ constexpr int kPasswordCapacity = 32;
 INT_PTR CALLBACK PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
-    return TRUE;  // the focus goes to "确认", first in tab order
+    // Keys typed as soon as the prompt shows must land in the field, not on
+    // "确认" (first in tab order); Enter there still confirms.
+    SetFocus(GetDlgItem(hwnd, IDC_PASSWORD));
+    return FALSE;
   }
   if (message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {

@@ -108,13 +108,29 @@ TEST_F(PackFixture, EnterAtOnceConfirmsAnEmptyPassword) {
   Start();
   HWND prompt = PackAndWaitForPrompt(*app, L"data");
   ASSERT_TRUE(prompt);
-  EXPECT_EQ(FocusOf(prompt), GetDlgItem(prompt, IDOK)) << "the focus starts on the confirm button";
+  EXPECT_EQ(FocusOf(prompt), GetDlgItem(prompt, IDC_PASSWORD)) << "the focus starts in the password field";
   EXPECT_TRUE(IsCentredOnScreen(prompt));
   EXPECT_EQ(Utf8(Text(GetDlgItem(prompt, IDC_PASSWORD))), "") << "every prompt starts empty";
   PostKey(FocusOf(prompt), VK_RETURN);
   ExpectMessage("打包成功！");
   const test::ReadPackage package = test::ParsePackage(FileBytes(dir.Path() + L"\\data.pak"));
   EXPECT_EQ(package.packKey, 0);
+}
+
+// Keys typed the moment the prompt shows go to the password, and Enter
+// right after them packs with it.
+TEST_F(PackFixture, APasswordTypedAtOnceIsTheOneThatPacks) {
+  dir.Write(L"a.bin", "\x01\x02");
+  Start();
+  HWND prompt = PackAndWaitForPrompt(*app, L"data");
+  ASSERT_TRUE(prompt);
+  HWND focus = FocusOf(prompt);
+  const std::wstring password = L"Quick7";
+  for (wchar_t unit : password) PostMessageW(focus, WM_CHAR, unit, 1);
+  PostKey(focus, VK_RETURN);
+  ExpectMessage("打包成功！");
+  const test::ReadPackage package = test::ParsePackage(FileBytes(dir.Path() + L"\\data.pak"));
+  EXPECT_EQ(package.packKey, KeyOf(password));
 }
 
 TEST_F(PackFixture, EscapeCloseBoxAndCancelWriteNothingAndSayNothing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "Choosers.h"
@@ -113,6 +114,48 @@ TEST(PackWhileWorking, TheWindowAnswersShowsProgressAndTakesNoCommand) {
   EXPECT_EQ(LineCount(list), kSmallFiles + 1) << "the clear posted while writing was taken";
   EXPECT_GT(std::filesystem::file_size(std::filesystem::path(dir.Path() + L"\\many.pak")),
             static_cast<uintmax_t>(kBigFile));
+}
+
+// A log-off while writing is refused; one forced through anyway takes the
+// temporary package with the program, and the old package stays.
+TEST(PackWhileWorking, TheSessionEndWaitsAndAForcedOneLeavesNoTemporaryFile) {
+  WorkDir dir;
+  const std::wstring big = dir.Write(L"big\\big.bin", "");
+  ASSERT_TRUE(test::SetFileSize(std::filesystem::path(big), kBigFile));
+  const std::wstring old = dir.Write(L"data.pak", "old package");
+  std::unique_ptr<App> app = App::Start(dir.Path());
+  ASSERT_TRUE(app);
+  HWND main = app->Main();
+  Click(app->Item(IDC_ADD_FOLDER));
+  std::wstring error;
+  ASSERT_TRUE(PickFolderInBrowser(*app, L"big", true, &error)) << Utf8(error);
+  ASSERT_TRUE(WaitForLineCount(app->Item(IDC_FILE_LIST), 1));
+  SetText(app->Item(IDC_PACK_NAME), L"data");
+  Click(app->Item(IDOK));
+  const MessageBoxSeen question = WaitForMessageBox(*app);
+  ASSERT_TRUE(question.hwnd) << "no overwrite question";
+  ASSERT_TRUE(Answer(question.hwnd, IDOK));
+  HWND prompt = app->WaitForWindow(WideFrom("密码"));
+  ASSERT_TRUE(prompt) << "no password prompt";
+  ASSERT_TRUE(Answer(prompt, IDOK));
+
+  const ULONGLONG start = GetTickCount64();
+  while (!ShowsProgress(Caption(main)) && GetTickCount64() - start < kPackTimeoutMs) Sleep(20);
+  ASSERT_TRUE(ShowsProgress(Caption(main))) << "the pack did not start";
+  DWORD_PTR answer = 1;
+  ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kWaitMs, &answer));
+  EXPECT_EQ(answer, 0u) << "the session may end while writing";
+  ASSERT_TRUE(ShowsProgress(Caption(main))) << "the pack ended before the forced end";
+  SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kWaitMs, &answer);
+  EXPECT_TRUE(app->WaitExit());
+  std::vector<std::wstring> left;
+  for (const auto& item : std::filesystem::directory_iterator(std::filesystem::path(dir.Path()))) {
+    left.push_back(item.path().filename().wstring());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"big", L"data.pak"}));
+  std::ifstream in(std::filesystem::path(old), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old package");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pack/Destination.h"
 #include "pack/PackFormat.h"
 #include "res/resource.h"
 #include "support/CaseTrace.h"
 #include "support/MainWindowHarness.h"
+#include "support/TempDir.h"
 
 namespace tarnwick {
 namespace {
@@ -26,6 +29,26 @@ TEST(PackDestination, AppendsTheExtensionUnlessItOccursAnywhere) {
       {u"D:\\Game\\", u" data ", u"D:\\Game\\ data .pak"},  // taken as typed
   };
   for (const Case& c : cases) EXPECT_EQ(ComposeDestination(c.root, c.name), c.destination);
+}
+
+TEST(PackDestination, DeviceNamesAreTheLastPartsStemInAnyCase) {
+  struct Case {
+    std::u16string path;
+    bool device;
+  };
+  const Case cases[] = {
+      {u"D:\\Game\\con.pak", true},      {u"D:\\Game\\prn.pak", true},     {u"D:\\Game\\AUX.pak", true},
+      {u"D:\\Game\\con.txt.pak", true},  {u"D:\\Game\\Nul", true},         {u"D:\\Game\\com1.pak", true},
+      {u"D:\\Game\\LPT9.x", true},       {u"D:\\Game\\con .pak", true},    {u"D:\\Game\\nul...", true},
+      {u"D:/Game/cOn", true},              {u"con", true},
+      {u"D:\\Game\\console.pak", false}, {u"D:\\Game\\com10.pak", false},  {u"D:\\Game\\com0.pak", false},
+      {u"D:\\Game\\lpt.pak", false},     {u"D:\\con\\data.pak", false},      {u"D:\\Game\\xcon.pak", false},
+      {u"D:\\Game\\", false},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(NamesDevice(c.path), c.device);
+  }
 }
 
 TEST(PackCommand, EmptyRootComesBeforeEmptyNameAndNothingIsAsked) {
@@ -80,6 +103,30 @@ TEST(PackCommand, TheCursorIsNormalWhileTheUserAnswersAndAfterwards) {
     EXPECT_EQ(atMessages, Shapes(atMessages.size(), kNormal));
     EXPECT_EQ(harness.platform.passwordPrompts, c.root.empty() ? 0 : 1);
   }
+}
+
+// A device's name is refused before any question, whatever is on the disk.
+struct PackRefusalFixture : ::testing::Test {
+  test::TempDir dir;
+  test::MainWindowHarness harness{dir.Text()};
+
+  void SetUp() override { harness.Open(); }
+  void Pack(const std::u16string& name) {
+    harness.window->Type(IDC_PACK_NAME, name);
+    harness.window->Click(IDOK);
+  }
+};
+
+TEST_F(PackRefusalFixture, ADeviceNameIsAnInvalidNameBeforeAnyQuestion) {
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  for (const std::u16string name : {u"con", u"prn.pak", u"aux", u"con.txt", u"nul", u"Lpt3 ."}) {
+    CASE_TRACE(std::string(name.begin(), name.end()));
+    harness.boxes.ClearShown();
+    Pack(name);
+    EXPECT_EQ(harness.MessageTexts(), std::vector<std::u16string>{u"非法包名"});
+  }
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 static_assert(std::is_same_v<late_bound::CompareStringOrdinalFn, decltype(&::CompareStringOrdinal)>);
 static_assert(std::is_same_v<late_bound::RegisterApplicationRestartFn, decltype(&::RegisterApplicationRestart)>);
 static_assert(std::is_same_v<late_bound::SHCreateItemFromParsingNameFn, decltype(&::SHCreateItemFromParsingName)>);
+static_assert(std::is_same_v<late_bound::ShutdownBlockReasonCreateFn, decltype(&::ShutdownBlockReasonCreate)>);
+static_assert(std::is_same_v<late_bound::ShutdownBlockReasonDestroyFn, decltype(&::ShutdownBlockReasonDestroy)>);
 
 TEST(LateBound, FoundFunctionsAnswerThroughTheirTypesAndMissingOnesAreNull) {
   const auto compare = late_bound::Find<late_bound::CompareStringOrdinalFn>(L"kernel32.dll", "CompareStringOrdinal");

@@ -9,6 +9,7 @@
 #include "pack/PackFormat.h"
 #include "pack/PackageWriter.h"
 #include "res/resource.h"
+#include "support/CaseTrace.h"
 #include "support/MainWindowHarness.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
@@ -81,17 +82,26 @@ TEST_F(PackCommandFixture, WhileWritingTheWindowAnswersButNoCommandActs) {
   for (int i = 0; i < 20; ++i) harness.Table().AddEntry(dir.Write(u"f" + test::FromPath(std::to_string(i)), "x"));
   harness.Table().AddEntry(dir.Write(u"large.bin", std::string(3 * kCopyChunkSize, 'l')));
   Confirm(u"pw");
+  const std::u16string otherRoot = u"E:\\Other";
   std::vector<bool> enabled;
+  std::vector<std::u16string> holds;
   harness.window->onKeepAnswering = [&] {
     enabled.push_back(harness.window->IsWindowEnabled());
+    holds.push_back(harness.window->SessionHold());
     for (int id : {IDC_CLEAR_LIST, IDC_DELETE_FILES, IDC_ADD_FILES, IDOK, IDCANCEL, IDC_EXIT}) {
       EXPECT_TRUE(harness.dialog->Dispatch(DialogMessage::Command, id, kClicked));
     }
+    // Another program setting the root field: the root still follows it.
+    harness.window->SetItemText(IDC_ROOT_DIR, otherRoot);
   };
   Pack(u"data");
   EXPECT_EQ(harness.MessageTexts(), Texts{u"打包成功！"});
   ASSERT_FALSE(enabled.empty());
   EXPECT_EQ(enabled, std::vector<bool>(enabled.size(), false));
+  // The session's end was held all through the writing, and only then.
+  EXPECT_EQ(holds, std::vector<std::u16string>(holds.size(), u"正在打包"));
+  EXPECT_EQ(harness.window->SessionHold(), u"");
+  EXPECT_EQ(harness.dialog->m_rootDir, otherRoot + u"\\");
   EXPECT_TRUE(harness.window->IsWindowEnabled());
   EXPECT_TRUE(harness.window->IsOpen());
   EXPECT_EQ(harness.Table().m_entryCount, 21);
@@ -152,6 +162,41 @@ TEST_F(PackCommandFixture, UncreatableDestinationsAreInvalidNamesAfterThePasswor
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"taken.pak"}));
 }
 
+// The system opens the device for these, whatever stands on the disk.
+TEST_F(PackCommandFixture, DeviceNamesAreInvalidNamesBeforeAnyQuestion) {
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  for (const std::u16string name : {u"con", u"prn.pak", u"aux", u"con.txt", u"nul", u"COM1 ."}) {
+    CASE_TRACE(std::string(name.begin(), name.end()));
+    harness.boxes.ClearShown();
+    Pack(name);
+    EXPECT_EQ(harness.MessageTexts(), Texts{u"非法包名"});
+  }
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"a.txt"}));
+}
+
+// A game that reads the package, sharing read and write but not delete.
+TEST_F(PackCommandFixture, APackageHeldByAnotherProgramIsRefusedBeforeAnyQuestion) {
+  const std::u16string old = dir.Write(u"data.pak", "old package");
+  harness.Table().AddEntry(dir.Write(u"a.txt", "a"));
+  HANDLE holder = CreateFileW(reinterpret_cast<const wchar_t*>(old.c_str()), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Pack(u"data");
+  CloseHandle(holder);
+  EXPECT_EQ(harness.MessageTexts(), Texts{u"文件" + root + u"data.pak" + u"正在被其他程序使用，无法覆盖"});
+  EXPECT_EQ(harness.platform.passwordPrompts, 0);
+  EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));
+
+  // Let go of, it is asked about and replaced as usual.
+  harness.boxes.ClearShown();
+  harness.boxes.QueueAnswer(MessageAnswer::Ok);
+  Confirm(u"x");
+  Pack(u"data");
+  EXPECT_EQ(harness.MessageTexts(), (Texts{u"目标文件已存在，确定要覆盖吗？", u"打包成功！"}));
+}
+
 TEST_F(PackCommandFixture, CancelAtEitherQuestionLeavesTheOldPackageAlone) {
   const std::u16string old = dir.Write(u"data.pak", "old package");
   harness.Table().AddEntry(dir.Write(u"a.txt", "new"));
@@ -182,13 +227,14 @@ TEST_F(PackCommandFixture, FailuresKeepTheOldPackageAndLeaveNoTemporaryFile) {
   Pack(u"data");
   EXPECT_EQ(harness.MessageTexts().back(), u"文件" + gone + u"没有找到");
 
-  // The destination itself in the list, under another spelling of its path.
+  // The destination itself in the list, under another spelling of its path:
+  // refused before anything is asked.
   harness.Table().RemoveByStoredName(u"gone.txt");
   harness.Table().AddEntry(dir.Text() + u"\\.\\DATA.PAK");
-  harness.boxes.QueueAnswer(MessageAnswer::Ok);
-  Confirm(u"x");
+  harness.boxes.ClearShown();
   Pack(u"data");
-  EXPECT_EQ(harness.MessageTexts().back(), u"文件" + dir.Text() + u"\\.\\DATA.PAK" + u"是目标包文件，无法打包");
+  EXPECT_EQ(harness.MessageTexts(), Texts{u"文件" + dir.Text() + u"\\.\\DATA.PAK" + u"是目标包文件，无法打包"});
+  EXPECT_EQ(harness.platform.passwordPrompts, 1);
 
   EXPECT_EQ(ReadAll(ToPath(old)), Bytes("old package"));
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::u16string>{u"data.pak", u"a.txt"}));

@@ -85,6 +85,10 @@ class HeadlessWindow : public DialogWindow {
     ++m_answers;
     if (onKeepAnswering) onKeepAnswering();
   }
+  void HoldSessionEnd(const std::u16string& reason) override { m_sessionHold = reason; }
+  void ReleaseSessionEnd() override { m_sessionHold.clear(); }
+  // The reason the session's end is held for; empty when it is not.
+  const std::u16string& SessionHold() const { return m_sessionHold; }
 
   // What the window went through while commands ran: every caption set, and
   // how often it answered; onKeepAnswering plays what arrives meanwhile.
@@ -97,6 +101,7 @@ class HeadlessWindow : public DialogWindow {
   const HeadlessControl* Find(int id) const;
 
   Dialog& m_dialog;
+  std::u16string m_sessionHold;
   std::vector<HeadlessControl> m_controls;
   MessageBoxOwner& m_messageBoxes;
   std::map<int, std::u16string> m_texts;

@@ -143,6 +143,10 @@ bool PathExists(const std::u16string& path) {
   return stat(Utf16ToUtf8(path).c_str(), &st) == 0;
 }
 
+bool LiteralPathExists(const std::u16string& path) { return PathExists(path); }
+
+bool HeldByAnotherProgram(const std::u16string&) { return false; }
+
 bool IsDirectory(const std::u16string& path) {
   struct stat st;
   return stat(Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
 #include "platform/win32/Centre_win.h"
+#include "platform/win32/LateBound_win.h"
 #include "platform/win32/ListBox_win.h"
 #include "platform/win32/MessageBox_win.h"
 #include "platform/win32/Win32Helpers_win.h"
@@ -52,6 +54,18 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT message, WPARAM wParam, L
 
 INT_PTR Win32DialogHost::OnMessage(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
+    case WM_QUERYENDSESSION:
+      if (!m_sessionHeld) return FALSE;
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, FALSE);
+      return TRUE;
+    case WM_ENDSESSION:
+      if (m_sessionHeld && wParam) {
+        // Ended anyway: nothing of the command may stay behind, and the
+        // command must not go on writing once its files are gone.
+        RemoveRegisteredFiles();
+        TerminateProcess(GetCurrentProcess(), 1);
+      }
+      return FALSE;
     case WM_COMMAND:
       return m_dialog.Dispatch(DialogMessage::Command, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_PAINT:
@@ -99,6 +113,23 @@ void Win32DialogHost::KeepAnswering() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+void Win32DialogHost::HoldSessionEnd(const std::u16string& reason) {
+  m_sessionHeld = true;
+  // Windows XP has no reasons: there the refusal alone holds the session.
+  const auto create =
+      late_bound::Find<late_bound::ShutdownBlockReasonCreateFn>(L"user32.dll", "ShutdownBlockReasonCreate");
+  m_reasonGiven = create && create(m_hwnd, Wide(reason));
+}
+
+void Win32DialogHost::ReleaseSessionEnd() {
+  m_sessionHeld = false;
+  if (!m_reasonGiven) return;
+  m_reasonGiven = false;
+  const auto destroy =
+      late_bound::Find<late_bound::ShutdownBlockReasonDestroyFn>(L"user32.dll", "ShutdownBlockReasonDestroy");
+  if (destroy) destroy(m_hwnd);
 }
 
 void Win32DialogHost::SetItemText(int id, const std::u16string& text) { SetDlgItemTextW(m_hwnd, id, Wide(text)); }

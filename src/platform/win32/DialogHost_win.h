@@ -39,6 +39,8 @@ class Win32DialogHost : public DialogWindow {
   std::u16string GetCaption() const override;
   void SetCaption(const std::u16string& text) override;
   void KeepAnswering() override;
+  void HoldSessionEnd(const std::u16string& reason) override;
+  void ReleaseSessionEnd() override;
 
  private:
   class Win32Painter;
@@ -52,6 +54,8 @@ class Win32DialogHost : public DialogWindow {
   std::map<int, std::unique_ptr<Win32ListBox>> m_lists;
   std::unique_ptr<Win32Painter> m_painter;
   bool m_defaultPaint = false;
+  bool m_sessionHeld = false;
+  bool m_reasonGiven = false;
 };
 
 }  // namespace tarnwick

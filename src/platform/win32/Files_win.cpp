@@ -145,6 +145,18 @@ bool PathExists(const std::u16string& path) {
   return GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool LiteralPathExists(const std::u16string& path) {
+  return GetFileAttributesW(Wide(LiteralExtendedPath(path))) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool HeldByAnotherProgram(const std::u16string& path) {
+  // Delete access is what the move over the file needs; full sharing, so
+  // that only a holder that denies it stands in the way.
+  const UniqueHandle handle(CreateFileW(Wide(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !handle.IsValid() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool IsDirectory(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(Wide(path));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
