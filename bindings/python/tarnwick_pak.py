@@ -25,7 +25,7 @@ import sys
 import threading
 import weakref
 
-__all__ = ["Mounts", "Package", "PackageError", "load_library"]
+__all__ = ["Mounts", "Package", "PackageError", "extract_refusal", "load_library"]
 
 _WINDOWS = sys.platform == "win32"
 
@@ -100,6 +100,8 @@ def _load():
     lib.tarnwick_pak_size.restype = ctypes.c_int64
     lib.tarnwick_pak_read.argtypes = [handle, ctypes.c_int32, ctypes.c_uint64, ctypes.c_void_p, ctypes.c_size_t]
     lib.tarnwick_pak_read.restype = ctypes.c_int
+    lib.tarnwick_pak_check_extract_name.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]
+    lib.tarnwick_pak_check_extract_name.restype = ctypes.c_int
     lib.tarnwick_mounts_create.argtypes = []
     lib.tarnwick_mounts_create.restype = handle
     lib.tarnwick_mounts_destroy.argtypes = [handle]
@@ -156,6 +158,26 @@ def _utf8_path_argument(path):
 
 def _utf8_path_result(raw):
     return raw.decode("utf-8", "replace") if _WINDOWS else os.fsdecode(raw)
+
+
+def extract_refusal(name):
+    """Why name may not be written as a file below a folder (an absolute path,
+    a drive, a ".." part, a name Windows refuses), or None when it may: the
+    rules tarnwick-cli extract applies. A package that opens may still hold
+    such names."""
+    if isinstance(name, str):
+        try:
+            raw = name.encode("utf-8")
+        except UnicodeEncodeError:
+            return "it is not valid Unicode"
+    else:
+        raw = bytes(name)
+    if b"\0" in raw:
+        return "it holds a character that Windows file names cannot have"
+    reason = ctypes.create_string_buffer(256)
+    if load_library().tarnwick_pak_check_extract_name(raw, reason, len(reason)) == 0:
+        return None
+    return reason.value.decode("utf-8", "replace")
 
 
 class _Handle:

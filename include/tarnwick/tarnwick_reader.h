@@ -79,6 +79,15 @@ TARNWICK_API int64_t TARNWICK_CALL tarnwick_pak_size(const tarnwick_pak* pak, in
 TARNWICK_API int TARNWICK_CALL tarnwick_pak_read(tarnwick_pak* pak, int32_t index, uint64_t from, void* out,
                                                  size_t size);
 
+/* Whether a name may be written as a file below a folder, by the rules
+   tarnwick-cli extract applies: 0 when it may; -1 when it may not (empty, an
+   absolute path, a drive, a "." or ".." part, a character or device name
+   Windows refuses, not UTF-8, or NULL), and then reason, as error above,
+   says why. A package that opens may still hold such names: check each
+   before writing it to disk. */
+TARNWICK_API int TARNWICK_CALL tarnwick_pak_check_extract_name(const char* name_utf8, char* reason,
+                                                               size_t reason_size);
+
 /* Several packages and folders as one tree: a base package, patches and
    mods above it, a folder of loose files above them all while developing.
    The mount added last wins where two provide one name. Every function

@@ -5,21 +5,10 @@
 #include <new>
 #include <string>
 
-#include "FileSource.h"
-#include "Mounts.h"
-#include "Package.h"
-#include <tarnwick/tarnwick_reader.h>
+#include "CInterfaceShared.h"
+#include "SafeName.h"
 
-struct tarnwick_pak {
-  tarnwick::pak::FileSource file;
-  tarnwick::pak::Package package;
-};
-
-struct tarnwick_mounts {
-  tarnwick::pak::Mounts mounts;
-};
-
-namespace {
+namespace tarnwick::pak::c_interface {
 
 // One line whatever a path or the system's reason holds: control characters
 // are written as escapes, and the cut to fit falls between characters.
@@ -55,6 +44,8 @@ void SetError(char* error, size_t errorSize, const std::string& text) {
   error[used] = '\0';
 }
 
+namespace {
+
 // Path is what FileSource opens; shown, the same in UTF-8 for the error line.
 template <typename Path>
 tarnwick_pak* Open(const Path& path, const std::string& shown, char* error, size_t errorSize) {
@@ -82,40 +73,26 @@ tarnwick_pak* Open(const Path& path, const std::string& shown, char* error, size
 
 }  // namespace
 
+tarnwick_pak* OpenPackage(const std::string& pathUtf8, char* error, size_t errorSize) {
+  return Open(pathUtf8, pathUtf8, error, errorSize);
+}
+
+tarnwick_pak* OpenPackage(const std::filesystem::path& path, const std::string& shown, char* error,
+                          size_t errorSize) {
+  return Open(path, shown, error, errorSize);
+}
+
+}  // namespace tarnwick::pak::c_interface
+
+using tarnwick::pak::c_interface::OpenGuarded;
+using tarnwick::pak::c_interface::SetError;
+
 extern "C" {
 
 tarnwick_pak* TARNWICK_CALL tarnwick_pak_open(const char* path_utf8, char* error, size_t error_size) {
-  SetError(error, error_size, "");
-  if (!path_utf8) {
-    SetError(error, error_size, "no path given");
-    return nullptr;
-  }
-  try {
-    const std::string path(path_utf8);
-    return Open(path, path, error, error_size);
-  } catch (const std::bad_alloc&) {
-    SetError(error, error_size, "out of memory");
-    return nullptr;
-  }
+  return OpenGuarded(path_utf8, error, error_size,
+                     [&] { return tarnwick::pak::c_interface::OpenPackage(path_utf8, error, error_size); });
 }
-
-#ifdef _WIN32
-tarnwick_pak* TARNWICK_CALL tarnwick_pak_open_w(const wchar_t* path, char* error, size_t error_size) {
-  SetError(error, error_size, "");
-  if (!path) {
-    SetError(error, error_size, "no path given");
-    return nullptr;
-  }
-  try {
-    const std::wstring wide(path);
-    return Open(std::filesystem::path(wide), tarnwick::pak::NameToUtf8(std::u16string(wide.begin(), wide.end())),
-                error, error_size);
-  } catch (const std::bad_alloc&) {
-    SetError(error, error_size, "out of memory");
-    return nullptr;
-  }
-}
-#endif
 
 void TARNWICK_CALL tarnwick_pak_close(tarnwick_pak* pak) { delete pak; }
 
@@ -142,6 +119,22 @@ int TARNWICK_CALL tarnwick_pak_read(tarnwick_pak* pak, int32_t index, uint64_t f
   if (!pak || (!out && size != 0)) return -1;
   uint8_t none = 0;
   return pak->package.Read(index, from, out ? static_cast<uint8_t*>(out) : &none, size) ? 0 : -1;
+}
+
+int TARNWICK_CALL tarnwick_pak_check_extract_name(const char* name_utf8, char* reason, size_t reason_size) {
+  SetError(reason, reason_size, "");
+  if (!name_utf8) {
+    SetError(reason, reason_size, "no name given");
+    return -1;
+  }
+  try {
+    const std::string refusal = tarnwick::pak::ExtractRefusal(std::string_view(name_utf8));
+    SetError(reason, reason_size, refusal);
+    return refusal.empty() ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    SetError(reason, reason_size, "out of memory");
+    return -1;
+  }
 }
 
 tarnwick_mounts* TARNWICK_CALL tarnwick_mounts_create(void) { return new (std::nothrow) tarnwick_mounts; }

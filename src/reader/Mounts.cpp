@@ -7,6 +7,7 @@
 #include "FileSource.h"
 #include "FolderSource.h"
 #include "Package.h"
+#include "SafeName.h"
 
 namespace tarnwick::pak {
 
@@ -92,78 +93,30 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
-bool EqualsUpper(std::string_view text, const char* upper) {
-  size_t i = 0;
-  for (; upper[i]; ++i) {
-    if (i >= text.size()) return false;
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-    if (c != upper[i]) return false;
-  }
-  return i == text.size();
-}
-
-// Names Windows opens as a device whatever follows a dot ("nul.txt").
-// The extraction check in the CLI refuses the same; the reader may not
-// include it.
-bool IsDeviceName(std::string_view part) {
-  std::string_view stem = part.substr(0, part.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  if (stem.size() == 3) {
-    return EqualsUpper(stem, "CON") || EqualsUpper(stem, "PRN") || EqualsUpper(stem, "AUX") ||
-           EqualsUpper(stem, "NUL");
-  }
-  if (stem.size() == 4 && stem[3] >= '0' && stem[3] <= '9') {
-    return EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT");
-  }
-  // COM¹ and the like, in UTF-8.
-  if (stem.size() == 5 && static_cast<unsigned char>(stem[3]) == 0xC2) {
-    const unsigned char digit = static_cast<unsigned char>(stem[4]);
-    return (digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
-           (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT"));
-  }
-  return EqualsUpper(stem, "CONIN$") || EqualsUpper(stem, "CONOUT$") || EqualsUpper(stem, "CLOCK$");
-}
-
-// What a part must also be to reach a file on disk: nothing a Windows name
-// cannot hold or drops, no device.
-bool SafeOnDisk(std::string_view part) {
-  for (char c : part) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return false;
-  }
-  return part.back() != '.' && part.back() != ' ' && !IsDeviceName(part);
-}
-
-struct NameCheck {
-  bool valid = false;   // a name anything may be found under
-  bool onDisk = false;  // and one a folder mount may be asked for
-};
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Refused everywhere: a NUL, a leading separator, a drive, an empty, "." or
 // ".." part. "" is the top, when allowed. Nothing is allocated: most
 // lookups never reach a folder.
-NameCheck Check(std::string_view text, bool allowEmpty, bool forDisk = true) {
-  NameCheck out;
-  if (text.empty()) {
-    out.valid = out.onDisk = allowEmpty;
-    return out;
-  }
-  if (text.size() >= 2 && text[1] == ':') return out;
-  out.onDisk = forDisk;
+bool Findable(std::string_view text, bool allowEmpty) {
+  if (text.empty()) return allowEmpty;
+  if (text.size() >= 2 && text[1] == ':') return false;
   size_t start = 0;
   for (;;) {
     size_t end = start;
     while (end < text.size() && !IsSeparator(text[end])) ++end;
     const std::string_view part = text.substr(start, end - start);
-    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return out;
-    if (out.onDisk && !SafeOnDisk(part)) out.onDisk = false;
-    if (end == text.size()) break;
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
+    if (end == text.size()) return true;
     start = end + 1;
   }
-  out.valid = true;
-  return out;
+}
+
+// What a folder mount may be asked for: what extract would write, so that
+// no name reaches a device or outside the folder. Short names stay: inside
+// the folder they name nothing outside it.
+bool OnDisk(std::string_view text, bool allowEmpty) {
+  return text.empty() ? allowEmpty : ExtractRefusal(text, SafeNameRules()).empty();
 }
 
 // The name with '\' between parts, as a folder source takes it.
@@ -209,7 +162,7 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
       full.assign(source.prefix).append(name);
-      const bool findable = Check(full, false, false).valid;
+      const bool findable = Findable(full, false);
       const uint32_t hash = Finish(Feed(prefixHash, name));
       size_t at = hash & mask;
       bool shadowed = false;
@@ -260,7 +213,7 @@ std::shared_ptr<const Mounts::Snapshot> Mounts::Current() const {
 
 Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mountPoint, Place place) {
   Result result;
-  if (!Check(mountPoint, true).valid) {
+  if (!Findable(mountPoint, true)) {
     result.message = "cannot mount " + pathUtf8 + " at \"" + std::string(mountPoint) +
                      "\": a mount point may not hold an empty, '.' or '..' part, a drive or a NUL";
     return result;
@@ -358,13 +311,9 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
     }
   }
   // Folders above the winner, in priority order: one open of the name each.
-  // The index holds only names that pass Check; a folder is asked only
-  // for one that passes it here.
-  const auto mayAskFolders = [&] {
-    const NameCheck check = Check(name, false);
-    return check.valid && check.onDisk;
-  };
-  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && mayAskFolders()) {
+  // The index holds only Findable names; a folder is asked only for one
+  // that is OnDisk.
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && OnDisk(name, false)) {
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
       const Source& source = *snapshot->sources[position];
@@ -412,15 +361,14 @@ bool Mounts::Exists(std::string_view nameUtf8, bool ignoreCase) const {
 }
 
 bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
-  const NameCheck check = Check(nameUtf8, true);
-  if (!check.valid) return false;
+  if (!Findable(nameUtf8, true)) return false;
   if (nameUtf8.empty()) return true;
   const std::string name = Backslashed(nameUtf8);
   const std::shared_ptr<const Snapshot> snapshot = Current();
   if (ignoreCase ? snapshot->foldedFolders.count(Folded(name)) != 0 : snapshot->exactFolders.count(name) != 0) {
     return true;
   }
-  if (!check.onDisk) return false;
+  if (!OnDisk(nameUtf8, true)) return false;
   for (uint32_t position : snapshot->folders) {
     const Source& source = *snapshot->sources[position];
     if (StartsWith(name, source.prefix, ignoreCase) &&
@@ -433,7 +381,7 @@ bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
 
 bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ignoreCase) const {
   out.clear();
-  if (!Check(folderUtf8, true).valid) return false;
+  if (!Findable(folderUtf8, true)) return false;
   const std::string below = folderUtf8.empty() ? std::string() : Backslashed(folderUtf8) + "\\";
   const std::shared_ptr<const Snapshot> snapshot = Current();
   std::unordered_map<std::string, size_t> seen;
@@ -458,10 +406,10 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
     if (source->folder) {
       items.clear();
       const std::string folder(within.substr(0, within.empty() ? 0 : within.size() - 1));
-      if (!Check(folder, true).onDisk || !source->dir.List(folder, items)) continue;
+      if (!OnDisk(folder, true) || !source->dir.List(folder, items)) continue;
       any = true;
       for (const auto& item : items) {
-        if (Check(item.first, false).onDisk) add(item.first, item.second);
+        if (OnDisk(item.first, false)) add(item.first, item.second);
       }
       continue;
     }

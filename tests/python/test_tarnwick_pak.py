@@ -379,6 +379,19 @@ def wheel_building_python():
     return None
 
 
+class ExtractNames(unittest.TestCase):
+    def test_names_that_would_leave_the_folder_are_refused(self):
+        refused = ["", "/abs.txt", "..\\..\\evil.txt", "C:\\Windows\\x.txt", "sub/nul.txt", "a\0b",
+                   "trail.", "x\ud800", b"\xc0\xaf"]
+        for name in refused:
+            with self.subTest(name=name):
+                self.assertIsInstance(tarnwick_pak.extract_refusal(name), str)
+        for name in ["ui/button.png", "音效\\爆炸.wav", b"plain.txt", ".hidden", "a..b"]:
+            with self.subTest(name=name):
+                self.assertIsNone(tarnwick_pak.extract_refusal(name))
+        self.assertIn("..", tarnwick_pak.extract_refusal("../x"))
+
+
 class RefusedPackages(unittest.TestCase):
     def test_hostile_and_missing_packages_raise_with_the_reason(self):
         corpus = os.path.join(REPO, "tests", "fuzz", "corpus")

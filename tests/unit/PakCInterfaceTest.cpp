@@ -164,6 +164,42 @@ TEST(PakCInterface, ACallerInPlainCReadsAnEntry) {
   EXPECT_EQ(tarnwick_test_read_from_c(fixture.path.c_str(), "nothing", out, sizeof out, error, sizeof error), -2);
 }
 
+// Opening checks the format, not where a name would land: a tool that writes
+// entries to disk asks about each name.
+TEST(PakCInterface, NamesThatOpenButMustNotBeExtractedAreRefused) {
+  test::TempDir dir;
+  const std::u16string hostile[] = {u"", u"/abs.txt", u"..\\..\\evil.txt", u"C:\\Windows\\x.txt", u"sub\\nul.txt",
+                                    u"a:stream", u"trail."};
+  std::vector<test::BuiltRecord> entries;
+  for (const std::u16string& name : hostile) entries.push_back({name, "x"});
+  entries.push_back({u"ok\\资源.png", "y"});
+  const std::string path = test::ToPath(dir.Write(u"hostile.pak", test::BuildPackage(entries, 7))).u8string();
+  char error[200] = "";
+  tarnwick_pak* pak = tarnwick_pak_open(path.c_str(), error, sizeof error);
+  ASSERT_NE(pak, nullptr) << error;
+  for (int32_t i = 0; i < tarnwick_pak_count(pak); ++i) {
+    const char* name = tarnwick_pak_name(pak, i);
+    CASE_TRACE(name);
+    char reason[200] = "untouched";
+    const bool last = i + 1 == tarnwick_pak_count(pak);
+    EXPECT_EQ(tarnwick_pak_check_extract_name(name, reason, sizeof reason), last ? 0 : -1);
+    EXPECT_EQ(reason[0] == '\0', last) << reason;
+  }
+  tarnwick_pak_close(pak);
+
+  // Bytes a package never gives, from a caller's own strings.
+  const char* notUtf8[] = {"\xC0\xAF", "a\xED\xA0\x80", "cut\xE4\xB8", "\xF5\x80\x80\x80", "\xFF"};
+  for (const char* name : notUtf8) {
+    char reason[64] = "";
+    EXPECT_EQ(tarnwick_pak_check_extract_name(name, reason, sizeof reason), -1);
+    EXPECT_STREQ(reason, "it is not valid UTF-8");
+  }
+  char reason[64] = "";
+  EXPECT_EQ(tarnwick_pak_check_extract_name(nullptr, reason, sizeof reason), -1);
+  EXPECT_STREQ(reason, "no name given");
+  EXPECT_EQ(tarnwick_pak_check_extract_name("\xF0\x9F\x98\x80.png", nullptr, 0), 0);
+}
+
 #if !defined(_WIN32) || defined(_WIN64)
 TEST(PakCInterface, ThreadsReadOnePackageAtOnce) {
   Fixture fixture;

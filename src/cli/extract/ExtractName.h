@@ -1,9 +1,11 @@
 #pragma once
-// Whether a stored name may become a file below the extraction folder. Pure
-// string rules, the same on every system, so that a package extracts alike on
-// Linux and Windows and no name can reach outside the folder or a device.
+// Whether a stored name may become a file below the extraction folder, and
+// its parts when it may. The rules are the reader's, so that a tool built on
+// the reader refuses what extract refuses.
 #include <string>
 #include <vector>
+
+#include "reader/SafeName.h"
 
 namespace tarnwick {
 
@@ -12,20 +14,11 @@ struct ExtractName {
   std::vector<std::u16string> parts;  // the folders and the file name, when safe
 };
 
-// Rules that only some systems need.
-struct ExtractNameRules {
-  // Windows reaches a file through its short (8.3) name too, so a part shaped
-  // like one ("PROGRA~1", "DATA~12.BIN") may be another part under a second
-  // spelling.
-  bool refuseShortNames = false;
-};
-
-// The rules of the system this program runs on.
-ExtractNameRules HostExtractNameRules();
+using ExtractNameRules = pak::SafeNameRules;
 
 // Both '\\' and '/' separate parts, as they do on Windows.
-ExtractName CheckExtractName(const std::u16string& name);
-ExtractName CheckExtractName(const std::u16string& name, const ExtractNameRules& rules);
+ExtractName CheckExtractName(const std::u16string& name,
+                             const ExtractNameRules& rules = pak::HostSafeNameRules());
 // The refusal alone, with no parts made: for a caller that only asks.
 std::string ExtractNameRefusal(const std::u16string& name);
 
