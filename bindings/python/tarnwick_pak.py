@@ -214,7 +214,34 @@ class _Handle:
             self.free(pointer)
 
 
-class Package:
+class _Owner:
+    """What Package and Mounts share: the handle, freed by close(), at the end
+    of a with block, or when the object is collected."""
+
+    def _adopt(self, lib, pointer, free, what):
+        self._handle = _Handle(lib, pointer, free, what)
+        self._close = weakref.finalize(self, self._handle.close)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Waits for calls in flight on other threads, then frees what is held."""
+        self._close()
+
+    def _call(self, function, *args):
+        pointer = self._handle.enter()
+        try:
+            return function(pointer, *args)
+        finally:
+            self._handle.leave()
+
+
+class Package(_Owner):
     """An open, verified package. Use it in a with block, or call close();
     one dropped without either is closed when it is collected."""
 
@@ -226,29 +253,10 @@ class Package:
         pointer = open_call(argument, error, len(error))
         if not pointer:
             raise PackageError(error.value.decode("utf-8", "replace"))
-        self._handle = _Handle(lib, pointer, lib.tarnwick_pak_close, "the package is")
-        self._close = weakref.finalize(self, self._handle.close)
+        self._adopt(lib, pointer, lib.tarnwick_pak_close, "the package is")
         # Both are fixed once open, and bound every index checked below.
         self._count = lib.tarnwick_pak_count(pointer)
         self._key = lib.tarnwick_pak_key(pointer)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def close(self):
-        """Waits for calls in flight on other threads, then frees the package."""
-        self._close()
-
-    def _call(self, function, *args):
-        pointer = self._handle.enter()
-        try:
-            return function(pointer, *args)
-        finally:
-            self._handle.leave()
 
     def _opened(self):
         self._handle.enter()
@@ -315,7 +323,7 @@ class Package:
         return buffer.raw[:size]
 
 
-class Mounts:
+class Mounts(_Owner):
     """Packages and folders seen as one tree, the one mounted last winning
     where two provide a name. Use it in a with block, or call close(); one
     dropped without either is freed when it is collected. Mounting and
@@ -327,26 +335,7 @@ class Mounts:
         pointer = lib.tarnwick_mounts_create()
         if not pointer:
             raise MemoryError("no memory for a set of mounts")
-        self._handle = _Handle(lib, pointer, lib.tarnwick_mounts_destroy, "the mounts are")
-        self._close = weakref.finalize(self, self._handle.close)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def close(self):
-        """Waits for calls in flight on other threads, then unmounts everything."""
-        self._close()
-
-    def _call(self, function, *args):
-        pointer = self._handle.enter()
-        try:
-            return function(pointer, *args)
-        finally:
-            self._handle.leave()
+        self._adopt(lib, pointer, lib.tarnwick_mounts_destroy, "the mounts are")
 
     def mount(self, path, point=None, lowest=False):
         """Mounts a package (verified whole) or a folder, its names below the

@@ -6,6 +6,7 @@
 
 #include "FileSource.h"
 #include "FolderSource.h"
+#include "NameHash.h"
 #include "Package.h"
 #include "SafeName.h"
 
@@ -45,43 +46,6 @@ struct Mounts::Snapshot {
 };
 
 namespace {
-
-// The same folding and hash as Package's index, over a name that may come
-// in two pieces (mount point and stored name).
-inline unsigned char Fold(unsigned char c, bool ignoreCase) {
-  if (c == '/') return '\\';
-  if (ignoreCase && c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
-  return c;
-}
-
-inline uint32_t Feed(uint32_t hash, std::string_view text) {
-  for (char c : text) {
-    hash ^= Fold(static_cast<unsigned char>(c), true);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-inline uint32_t Finish(uint32_t hash) {
-  hash ^= hash >> 16;
-  hash *= 0x85EBCA6Bu;
-  hash ^= hash >> 13;
-  hash *= 0xC2B2AE35u;
-  hash ^= hash >> 16;
-  return hash;
-}
-
-constexpr uint32_t kHashStart = 2166136261u;
-
-bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(static_cast<unsigned char>(a[i]), ignoreCase) != Fold(static_cast<unsigned char>(b[i]), ignoreCase)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix, bool ignoreCase) {
   return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix, ignoreCase);
@@ -156,14 +120,14 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       snapshot->folders.push_back(position);
       continue;
     }
-    const uint32_t prefixHash = Feed(kHashStart, source.prefix);
+    const uint32_t prefixHash = FeedHash(kHashStart, source.prefix, true);
     const uint32_t tag = position | (source.prefix.empty() ? 0 : Mounts::Snapshot::kUnderPoint);
     parent.clear();
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
       full.assign(source.prefix).append(name);
       const bool findable = Findable(full, false);
-      const uint32_t hash = Finish(Feed(prefixHash, name));
+      const uint32_t hash = FinishHash(FeedHash(prefixHash, name, true));
       size_t at = hash & mask;
       bool shadowed = false;
       for (; findable && snapshot->slots[at].name; at = (at + 1) & mask) {
@@ -290,7 +254,7 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   int32_t entry = -1;
   if (!slots.empty()) {
     const size_t mask = slots.size() - 1;
-    const uint32_t hash = Finish(Feed(kHashStart, name));
+    const uint32_t hash = HashName(name, true);
     for (size_t at = hash & mask; slots[at].name; at = (at + 1) & mask) {
       const Snapshot::Slot& slot = slots[at];
       if (slot.hash != hash) continue;

@@ -1,44 +1,10 @@
 #include "Package.h"
 
+#include "NameHash.h"
+
 namespace tarnwick::pak {
 
 namespace {
-
-// The byte the index and case-blind comparisons see: one separator, and
-// with ignoreCase one case of the ASCII letters. UTF-8 bytes of other
-// characters are never in these ranges, so they pass as they are.
-inline unsigned char Fold(unsigned char c, bool ignoreCase) {
-  if (c == '/') return '\\';
-  if (ignoreCase && c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + ('a' - 'A'));
-  return c;
-}
-
-// Of the name as Fold sees it.
-uint32_t Hash(std::string_view name, bool ignoreCase) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : name) {
-    hash ^= Fold(static_cast<unsigned char>(c), ignoreCase);
-    hash *= 16777619u;
-  }
-  // FNV's low bits see only the inputs' low bits, and the table is indexed
-  // by the low bits: mix the high ones down (MurmurHash3's finaliser).
-  hash ^= hash >> 16;
-  hash *= 0x85EBCA6Bu;
-  hash ^= hash >> 13;
-  hash *= 0xC2B2AE35u;
-  hash ^= hash >> 16;
-  return hash;
-}
-
-bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(static_cast<unsigned char>(a[i]), ignoreCase) != Fold(static_cast<unsigned char>(b[i]), ignoreCase)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // 2 when a and b are the same name, 1 when they differ only in the case of
 // ASCII letters, 0 otherwise; '/' and '\' are one separator.
@@ -166,7 +132,7 @@ Problem Package::Open(ByteSource& source) {
   for (size_t i = 0; i < count; ++i) {
     const int32_t index = static_cast<int32_t>(i);
     const std::string_view name = Name(index);
-    const uint32_t hash = Hash(name, true);
+    const uint32_t hash = HashName(name, true);
     size_t at = hash & mask;
     int32_t first = -1;
     for (; m_slots[at] != 0; at = (at + 1) & mask) {
@@ -188,7 +154,7 @@ Problem Package::Open(ByteSource& source) {
     const size_t variantMask = m_variants.size() - 1;
     for (int32_t index : hidden) {
       const std::string_view name = Name(index);
-      const uint32_t hash = Hash(name, false);
+      const uint32_t hash = HashName(name, false);
       if (FindIn(m_variants, name, hash, false) >= 0) continue;
       size_t at = hash & variantMask;
       while (m_variants[at] != 0) at = (at + 1) & variantMask;
@@ -201,7 +167,7 @@ Problem Package::Open(ByteSource& source) {
 
 int32_t Package::Find(std::string_view nameUtf8, bool ignoreCase) const {
   if (m_slots.empty()) return -1;
-  const uint32_t hash = Hash(nameUtf8, true);
+  const uint32_t hash = HashName(nameUtf8, true);
   const size_t mask = m_slots.size() - 1;
   for (size_t at = hash & mask; m_slots[at] != 0; at = (at + 1) & mask) {
     const uint32_t slot = m_slots[at];
@@ -210,7 +176,7 @@ int32_t Package::Find(std::string_view nameUtf8, bool ignoreCase) const {
     const int likeness = Likeness(Name(index), nameUtf8);
     if (likeness == 2 || (likeness == 1 && ignoreCase)) return index;
     // The first of the names that differ only in case is another case.
-    if (likeness == 1) return FindIn(m_variants, nameUtf8, Hash(nameUtf8, false), false);
+    if (likeness == 1) return FindIn(m_variants, nameUtf8, HashName(nameUtf8, false), false);
   }
   return -1;
 }
