@@ -1,5 +1,7 @@
 #include "Package.h"
 
+#include <algorithm>
+
 #include "NameHash.h"
 
 namespace tarnwick::pak {
@@ -21,34 +23,47 @@ int Likeness(std::string_view a, std::string_view b) {
   return likeness;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+bool HighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool LowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
 
-void AppendName(std::string& out, const std::u16string& name) {
+// Appends the name in UTF-8, a lone surrogate as U+FFFD. Measured first and
+// then written through a pointer: this runs over every unit of every name.
+void AppendName(std::string& out, std::u16string_view name) {
+  size_t length = 0;
   for (size_t i = 0; i < name.size(); ++i) {
-    const char32_t unit = name[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (name[++i] - 0xDC00));
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      AppendUtf8(out, 0xFFFD);
+    const char32_t c = name[i];
+    if (HighSurrogate(c) && i + 1 < name.size() && LowSurrogate(name[i + 1])) {
+      length += 4;
+      ++i;
     } else {
-      AppendUtf8(out, unit);
+      length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
     }
+  }
+  const size_t had = out.size();
+  out.resize(had + length);
+  char* p = &out[had];
+  for (size_t i = 0; i < name.size(); ++i) {
+    char32_t c = name[i];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    if (HighSurrogate(c) && i + 1 < name.size() && LowSurrogate(name[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
+    } else if (HighSurrogate(c) || LowSurrogate(c)) {
+      c = 0xFFFD;
+    }
+    if (c < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xF0 | (c >> 18));
+      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -56,7 +71,7 @@ void AppendName(std::string& out, const std::u16string& name) {
 
 std::string NameToUtf8(const std::u16string& name) {
   std::string out;
-  AppendName(out, name);
+  AppendName(out, std::u16string_view(name));
   return out;
 }
 
@@ -101,26 +116,48 @@ int32_t Package::FindIn(const std::vector<uint32_t>& slots, std::string_view nam
 
 Problem Package::Open(ByteSource& source) {
   Close();
+  // The names go straight into m_names: no Entry, no UTF-16 copy kept.
+  struct Names : RecordSink {
+    Package& package;
+    const Directory& header;
+    uint64_t sourceSize;
+    std::vector<Placement> placements;
+    Names(Package& p, const Directory& h, uint64_t size) : package(p), header(h), sourceSize(size) {}
+    void Expect(size_t records) override {
+      placements.reserve(records);
+      package.m_records.reserve(records + 1);
+      // A sound header says how long the names are: the directory is what
+      // the data leaves, and ASCII takes a byte a unit. Capped, so a lying
+      // header costs no more than a constant.
+      const uint64_t total = header.totalDataSize < 0 ? 0 : static_cast<uint64_t>(header.totalDataSize);
+      const uint64_t fixed = kHeaderSize + uint64_t{kRecordFixedSize + 2} * records + total;
+      const uint64_t units = sourceSize > fixed ? (sourceSize - fixed) / 2 : 0;
+      package.m_names.reserve(static_cast<size_t>(std::min<uint64_t>(units + records, 256 * uint64_t{records})));
+    }
+    void Take(std::u16string_view name, Placement placement) override {
+      package.m_records.push_back(Record{static_cast<uint32_t>(package.m_names.size()),
+                                         static_cast<uint32_t>(placement.offset)});
+      AppendName(package.m_names, name);
+      package.m_names += '\0';
+      placements.push_back(placement);
+    }
+  };
   Directory directory;
-  if (Problem problem = ReadAndVerify(source, directory)) return problem;
-  const size_t count = directory.entries.size();
-
-  size_t bytes = 0;
-  for (const Entry& entry : directory.entries) bytes += 3 * entry.name.size() + 1;
-  m_names.reserve(bytes);
-  m_records.reserve(count + 1);
-  for (const Entry& entry : directory.entries) {
-    m_records.push_back(Record{static_cast<uint32_t>(m_names.size()), static_cast<uint32_t>(entry.offset)});
-    AppendName(m_names, entry.name);
-    m_names += '\0';
+  Names names(*this, directory, source.Size());
+  Problem problem = ReadDirectory(source, directory, names);
+  if (!problem) problem = CheckLayout(directory, names.placements, source.Size());
+  if (problem) {
+    Close();
+    return problem;
   }
+  const size_t count = names.placements.size();
   // CheckLayout has put every entry's data right after the one before.
-  const uint64_t end = directory.entries.empty() ? directory.dataStart
-                                                 : static_cast<uint64_t>(directory.entries.back().offset) +
-                                                       static_cast<uint64_t>(directory.entries.back().size);
+  const uint64_t end = count == 0 ? directory.dataStart
+                                  : static_cast<uint64_t>(names.placements.back().offset) +
+                                        static_cast<uint64_t>(names.placements.back().size);
   m_records.push_back(Record{static_cast<uint32_t>(m_names.size()), static_cast<uint32_t>(end)});
-  m_names.shrink_to_fit();
-  directory.entries = std::vector<Entry>();
+  // Grown by doubling: give back what the last step left unused.
+  if (m_names.capacity() > m_names.size() + m_names.size() / 8) m_names.shrink_to_fit();
   m_header = std::move(directory);
 
   // Entries go in in directory order, and a name already in a table keeps

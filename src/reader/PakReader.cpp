@@ -109,7 +109,7 @@ std::string Describe(const Problem& p) {
   return "unknown defect";
 }
 
-Problem ReadDirectory(ByteSource& source, Directory& out) {
+Problem ReadDirectory(ByteSource& source, Directory& out, RecordSink& sink) {
   out = Directory();
   const uint64_t size = source.Size();
   if (size < kHeaderSize) return Fail(Defect::HeaderTruncated, 0, static_cast<int64_t>(size), kHeaderSize);
@@ -125,11 +125,12 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
 
   // A record takes at least 14 bytes, so the source bounds what is reserved.
   const uint64_t fitting = (size - kHeaderSize) / (kRecordFixedSize + 2);
-  out.entries.reserve(static_cast<size_t>(std::min<uint64_t>(fitting, count)));
+  sink.Expect(static_cast<size_t>(std::min<uint64_t>(fitting, count)));
 
   Window window(source, size);
   size_t available = 0;
   uint64_t at = kHeaderSize;
+  std::u16string name;  // one buffer for every name
   for (int32_t i = 1; i <= out.count; ++i) {
     if (size - at < 4) return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), at + 4);
     const uint8_t* bytes = window.At(at, 4, available);
@@ -144,7 +145,7 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
     }
 
     // Only as far as the first 0x0000, whatever length is claimed.
-    Entry entry;
+    name.clear();
     uint64_t nameAt = at + 4;
     for (uint32_t done = 0; done < units;) {
       bytes = window.At(nameAt, 2, available);
@@ -152,12 +153,12 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
       const uint32_t take = std::min<uint32_t>(units - done, static_cast<uint32_t>(available / 2));
       // The units of the name in this piece, then its terminator if that is here too.
       const uint32_t inner = done + take == units ? take - 1 : take;
-      const size_t had = entry.name.size();
-      entry.name.resize(had + inner);
+      const size_t had = name.size();
+      name.resize(had + inner);
       for (uint32_t u = 0; u < inner; ++u) {
         const char16_t unit = static_cast<char16_t>(bytes[2 * u] | (bytes[2 * u + 1] << 8));
         if (unit == 0) return Fail(Defect::NameHasNul, i, done + u + 1);
-        entry.name[had + u] = unit;
+        name[had + u] = unit;
       }
       if (inner < take && (bytes[2 * inner] | bytes[2 * inner + 1]) != 0) return Fail(Defect::NameNotTerminated, i);
       done += take;
@@ -165,31 +166,60 @@ Problem ReadDirectory(ByteSource& source, Directory& out) {
     }
     bytes = window.At(nameAt, 8, available);
     if (!bytes) return Fail(Defect::ReadFailed, i);
-    entry.size = static_cast<int32_t>(Le32(bytes));
-    entry.offset = static_cast<int32_t>(Le32(bytes + 4));
-    out.entries.push_back(std::move(entry));
+    sink.Take(name, Placement{static_cast<int32_t>(Le32(bytes)), static_cast<int32_t>(Le32(bytes + 4))});
     at += 4 + restSize;
   }
   out.dataStart = at;
   return {};
 }
 
-Problem CheckLayout(const Directory& directory, uint64_t sourceSize) {
+Problem ReadDirectory(ByteSource& source, Directory& out) {
+  struct Entries : RecordSink {
+    std::vector<Entry> entries;
+    void Expect(size_t records) override { entries.reserve(records); }
+    void Take(std::u16string_view name, Placement placement) override {
+      entries.push_back(Entry{std::u16string(name), placement.size, placement.offset});
+    }
+  } sink;
+  const Problem problem = ReadDirectory(source, out, sink);
+  out.entries = std::move(sink.entries);  // what was read, even before a defect
+  return problem;
+}
+
+namespace {
+
+// Placement of record k (0-based) from wherever the caller keeps it.
+template <typename PlacementAt>
+Problem CheckPlacements(const Directory& header, size_t count, PlacementAt placementAt, uint64_t sourceSize) {
   const int64_t length = static_cast<int64_t>(sourceSize);
-  int64_t expected = static_cast<int64_t>(directory.dataStart);
+  int64_t expected = static_cast<int64_t>(header.dataStart);
   int64_t sum = 0;
-  for (size_t k = 0; k < directory.entries.size(); ++k) {
-    const Entry& entry = directory.entries[k];
+  for (size_t k = 0; k < count; ++k) {
+    const Placement placement = placementAt(k);
     const int32_t record = static_cast<int32_t>(k + 1);
-    if (entry.size < 0) return Fail(Defect::NegativeSize, record, entry.size);
-    if (entry.offset != expected) return Fail(Defect::BadOffset, record, entry.offset, expected);
-    if (expected + entry.size > length) return Fail(Defect::DataBeyondEnd, record, length, expected + entry.size);
-    expected += entry.size;
-    sum += entry.size;
+    if (placement.size < 0) return Fail(Defect::NegativeSize, record, placement.size);
+    if (placement.offset != expected) return Fail(Defect::BadOffset, record, placement.offset, expected);
+    if (expected + placement.size > length) {
+      return Fail(Defect::DataBeyondEnd, record, length, expected + placement.size);
+    }
+    expected += placement.size;
+    sum += placement.size;
   }
-  if (sum != directory.totalDataSize) return Fail(Defect::TotalMismatch, 0, directory.totalDataSize, sum);
+  if (sum != header.totalDataSize) return Fail(Defect::TotalMismatch, 0, header.totalDataSize, sum);
   if (length != expected) return Fail(Defect::LengthMismatch, 0, length, expected);
   return {};
+}
+
+}  // namespace
+
+Problem CheckLayout(const Directory& directory, uint64_t sourceSize) {
+  return CheckPlacements(
+      directory, directory.entries.size(),
+      [&](size_t k) { return Placement{directory.entries[k].size, directory.entries[k].offset}; }, sourceSize);
+}
+
+Problem CheckLayout(const Directory& header, const std::vector<Placement>& placements, uint64_t sourceSize) {
+  return CheckPlacements(header, placements.size(), [&](size_t k) { return placements[k]; }, sourceSize);
 }
 
 Problem ReadAndVerify(ByteSource& source, Directory& out) {

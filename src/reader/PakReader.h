@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PakFormat.h"
@@ -103,8 +104,35 @@ Problem ReadDirectory(ByteSource& source, Directory& out);
 // totalDataSize equal to the sum, the source exactly as long as the layout.
 Problem CheckLayout(const Directory& directory, uint64_t sourceSize);
 
-// Both of the above: a package that passes may be extracted.
+// Both of the above: a package that passes may be read. Its names are not
+// checked as paths: SafeName.h says whether one may become a file.
 Problem ReadAndVerify(ByteSource& source, Directory& out);
+
+// Where a record puts its entry's data.
+struct Placement {
+  int32_t size = 0;
+  int32_t offset = 0;
+};
+
+// For a caller that keeps the names its own way (Package does): the records
+// as they are read, with no Entry made for each.
+class RecordSink {
+ public:
+  // Once, before the first record: how many records there are at most.
+  virtual void Expect(size_t records) { (void)records; }
+  // The name is valid only during the call.
+  virtual void Take(std::u16string_view name, Placement placement) = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+
+// ReadDirectory with the records handed to sink; header gets all but the
+// entries. The same checks and Problems.
+Problem ReadDirectory(ByteSource& source, Directory& header, RecordSink& sink);
+
+// CheckLayout over placements kept apart from the names, in record order.
+Problem CheckLayout(const Directory& header, const std::vector<Placement>& placements, uint64_t sourceSize);
 
 // Turns bytes of entries as stored into their content, in place.
 void Unscramble(const Directory& directory, uint8_t* bytes, size_t size);
