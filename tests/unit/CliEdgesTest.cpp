@@ -342,7 +342,7 @@ TEST_F(CliEdges, ExtractionGoesOnPastAWriteFailureAndCountsWhatWasNotWritten) {
     std::vector<const char*> says;
   } cases[] = {
       {"size=128k", 2, "files: t/x/b.txt t/x/c/d.txt\n",
-       {"writing ", "a.bin failed: No space left on device", "extracted 2 files",
+       {"writing ", "a.bin' failed: No space left on device", "extracted 2 files",
         "1 of 3 entries was not extracted: 1 could not be written"}},
       {"ro", 2, "files:\n",
        {"Read-only file system", "3 of 3 entries were not extracted: the folder could not be made"}},

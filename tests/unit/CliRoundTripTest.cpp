@@ -310,7 +310,7 @@ TEST_F(CliFixture, TwoFilesNeverShareAStoredName) {
   std::ofstream(root / "a\\b") << "backslash file";
   const fs::path pak = dir.Path() / "dup.pak";
   EXPECT_EQ(Pack(pak), 1);
-  EXPECT_NE(console.err.find("a\\b holds a backslash"), std::string::npos) << console.err;
+  EXPECT_NE(console.err.find("a\\b' holds a backslash"), std::string::npos) << console.err;
   EXPECT_FALSE(fs::exists(pak));
   EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
 
@@ -350,7 +350,10 @@ TEST_F(CliFixture, APasswordThatLeavesTheDataUnscrambledIsReported) {
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.line);
-    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin"}, c.line), 0) << console.err;
+    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin", u"--allow-empty-password"},
+                  c.line),
+              0)
+        << console.err;
     const int32_t key = MakePackKey(Utf8ToUtf16(c.line));
     EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, key);
     if (*c.says) {
