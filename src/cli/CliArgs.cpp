@@ -22,7 +22,7 @@ struct Parser {
   // A name decoded with substitutes would be another name: refuse it.
   bool WellFormed(const char* what, const std::u16string& value) {
     if (IsWellFormedText(value)) return true;
-    return Fail(std::string(what) + " " + ShowText(value) + " is not valid " + kArgumentEncoding);
+    return Fail(std::string(what) + " " + Quoted(value) + " is not valid " + kArgumentEncoding);
   }
 
   // "-x VALUE", "--name VALUE" or "--name=VALUE".

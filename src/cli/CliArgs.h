@@ -18,6 +18,7 @@ struct CliArgs {
   std::vector<std::u16string> excludes;     // pack, diff --exclude
   bool dryRun = false;
   bool passwordStdin = false;
+  bool allowEmptyPassword = false;
   bool json = false;
   bool force = false;
   bool ifChanged = false;

@@ -97,7 +97,7 @@ std::vector<CliCommandSpec> MakeCommands() {
   commands.push_back({
       u"pack",
       {"pack ROOT -o OUT.pak [PATH...] [@LISTFILE] [--exclude GLOB]... [--dry-run]",
-       "[--password-stdin] [--if-changed] [--depfile FILE]"},
+       "[--password-stdin [--allow-empty-password]] [--if-changed] [--depfile FILE]"},
       "Packs files below ROOT into OUT.pak; stored names are their paths below ROOT.\n",
       {One("ROOT", "the root", &CliArgs::root, "the game's root folder"),
        Rest("PATH...", "the path", &CliArgs::paths,
@@ -114,6 +114,9 @@ std::vector<CliCommandSpec> MakeCommands() {
        Switch(u"--password-stdin", &CliArgs::passwordStdin,
               "the password is the first line of standard input\n"
               "(otherwise it is typed twice at a prompt that does not echo)"),
+       Switch(u"--allow-empty-password", &CliArgs::allowEmptyPassword,
+              "take an empty line from --password-stdin as the password\n"
+              "(key 0: the data is stored unscrambled); refused without it"),
        Switch(u"--if-changed", &CliArgs::ifChanged,
               "when OUT.pak already holds byte for byte what this pack would\n"
               "write, leave it untouched (same file, same time) and say so"),

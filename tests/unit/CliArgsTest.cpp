@@ -98,7 +98,7 @@ TEST(CliArgs, ArgumentsThatAreNotTextAreRefusedByRole) {
   CliArgs args;
   std::string error;
   EXPECT_FALSE(ParseCliArgs({u"pack", u"game", u"-o", bad}, args, error));
-  EXPECT_EQ(error, "the output -o x\\xC0\\xAFy is not valid UTF-8");
+  EXPECT_EQ(error, "the output -o 'x\\xC0\\xAFy' is not valid UTF-8");
 #endif
 }
 

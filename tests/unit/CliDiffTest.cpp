@@ -148,7 +148,7 @@ TEST_F(CliDiff, PairsGiveExitCodesAndLinesByStoredName) {
          t.Write(u"broken.pak", "not a package at all");
          return std::vector<std::u16string>{t.At("tree"), t.At("broken.pak")};
        },
-       2, "", "broken.pak: the mark is"},
+       2, "", "broken.pak': the mark is"},
       {"a missing side is trouble",
        [](CliDiff& t) {
          MakeTree(t);

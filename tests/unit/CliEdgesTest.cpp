@@ -11,6 +11,7 @@
 
 #include "cli/Commands.h"
 #include "pack/PackFormat.h"
+#include "platform/HostSystem.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
@@ -260,7 +261,7 @@ TEST_F(CliEdges, AListFileThatIsStandardInputIsRefusedWithPasswordStdin) {
   // Without --password-stdin a list may come from standard input.
   const test::ProgramRun run = Shell("printf 'a\\n' | \"$CLI\" pack root -o o.pak --dry-run @/dev/stdin");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Has(run.out, "1 files")) << run.out;
+  EXPECT_TRUE(Has(run.out, "would pack 1 file,")) << run.out;
 }
 
 // Replacing /dev/stdout's link with a package broke /dev/stdout for the
@@ -278,7 +279,7 @@ TEST_F(CliEdges, OutputNamingStandardOutputStreamsThePackage) {
     fs::remove(dir.Path() / "s.pak");
     const test::ProgramRun run = Shell(command, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, "packed 1 files, 5 bytes, into standard output")) << run.err;
+    EXPECT_TRUE(Has(run.err, "packed 1 file, 5 bytes, into standard output")) << run.err;
     const test::ReadPackage read = test::ParsePackage(ReadAll(dir.Path() / "s.pak"));
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.records[0].name, u"a.txt");
@@ -341,8 +342,8 @@ TEST_F(CliEdges, ExtractionGoesOnPastAWriteFailureAndCountsWhatWasNotWritten) {
     std::vector<const char*> says;
   } cases[] = {
       {"size=128k", 2, "files: t/x/b.txt t/x/c/d.txt\n",
-       {"writing ", "a.bin failed: No space left on device", "extracted 2 files",
-        "1 of 3 entries were not extracted: 1 could not be written"}},
+       {"writing ", "a.bin' failed: No space left on device", "extracted 2 files",
+        "1 of 3 entries was not extracted: 1 could not be written"}},
       {"ro", 2, "files:\n",
        {"Read-only file system", "3 of 3 entries were not extracted: the folder could not be made"}},
   };
@@ -428,6 +429,59 @@ TEST_F(CliEdges, SmallMistakesGetTheirOwnAnswer) {
     EXPECT_TRUE(Has(run.err, c.says)) << run.err;
     EXPECT_FALSE(fs::exists(dir.Path() / "newout"));
     EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
+  }
+}
+
+// `echo "$UNSET" | pack --password-stdin` packed unscrambled with exit 0.
+TEST_F(CliEdges, AnEmptyPasswordFromStandardInputIsRefusedUnlessAskedFor) {
+  dir.Write(u"root/a.txt", "alpha");
+  for (const char* line : {"\n", "\r\n"}) {
+    CASE_TRACE(line);
+    const test::ProgramRun run = Pack({u"--depfile", u"out.pak.d"}, line);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "--password-stdin: the password is an empty line")) << run.err;
+    EXPECT_TRUE(Has(run.err, "give --allow-empty-password to pack unscrambled on purpose")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.pak"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.pak.d"));
+  }
+  const test::ProgramRun run = Pack({u"--allow-empty-password"}, "\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "the password is empty, so the key is 0")) << run.err;
+  const test::ReadPackage read = test::ParsePackage(ReadAll(dir.Path() / "out.pak"));
+  EXPECT_EQ(read.packKey, 0);
+  ASSERT_EQ(read.records.size(), 1u);
+}
+
+// "the folder of the destination ... does not exist" left the user to guess
+// that pack makes no folders; the message now gives the command that does.
+TEST_F(CliEdges, AMissingFolderIsRefusedWithTheCommandThatMakesIt) {
+  dir.Write(u"root/a.txt", "alpha");
+  const struct {
+    std::vector<std::u16string> args;
+    const char* made;
+    const char* posix;
+    const char* windows;
+  } cases[] = {
+      {{u"-o", u"out/data.pak"}, "out", "mkdir -p out", "mkdir out"},
+      {{u"-o", u"a/b c/data.pak"}, "a/b c", "mkdir -p 'a/b c'", "mkdir \"a\\b c\""},
+      {{u"-o", u"it's/data.pak"}, "it's", "mkdir -p 'it'\\''s'", "mkdir \"it's\""},
+      {{u"-o", u"x.pak", u"--depfile", u"deps/x.pak.d"}, "deps", "mkdir -p deps", "mkdir deps"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = kWindowsBuild ? c.windows : c.posix;
+    CASE_TRACE(command);
+    std::vector<std::u16string> args = {u"pack", u"root", u"--password-stdin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::ProgramRun run = Run(args, "pw\n");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, " does not exist; create it first: " + command + "\n")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "x.pak"));
+#ifndef _WIN32
+    // The command, run as given, is the way out.
+    ASSERT_EQ(Shell(command).exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(dir.Path() / c.made));
+    EXPECT_EQ(Run(args, "pw\n").exitCode, 0);
+#endif
   }
 }
 

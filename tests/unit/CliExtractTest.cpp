@@ -14,6 +14,7 @@
 #endif
 
 #include "cli/Commands.h"
+#include "cli/common/PathText.h"
 #include "cli/extract/ExtractName.h"
 #include "cli/extract/ExtractWrite.h"
 #include "support/CaseTrace.h"
@@ -169,19 +170,19 @@ TEST_F(ExtractFixture, EachClashIsNamedWhateverCameBetween) {
     std::vector<std::string> refusals;  // in order; nothing else refused
   } cases[] = {
       {{{u"d\\a", "1"}, {u"d\\b", "2"}, {u"d\\b", "3"}},
-       {R"(refusing "d\\b": it lands on the same file as "d\\b")"}},
+       {R"(refusing 'd\b': it lands on the same file as 'd\b')"}},
       {{{u"d\\a", "1"}, {u"d", "2"}, {u"d\\b", "3"}},
-       {R"(refusing "d": it lands on a folder that "d\\a" needs)"}},
+       {R"(refusing 'd': it lands on a folder that 'd\a' needs)"}},
       {{{u"x", "1"}, {u"x\\y\\a", "2"}, {u"x\\y\\b", "3"}},
-       {R"(refusing "x\\y\\a": it needs a folder where "x" lands)",
-        R"(refusing "x\\y\\b": it needs a folder where "x" lands)"}},
+       {R"(refusing 'x\y\a': it needs a folder where 'x' lands)",
+        R"(refusing 'x\y\b': it needs a folder where 'x' lands)"}},
       {{{u"a\\b\\c", "1"}, {u"a\\b", "2"}, {u"a\\b\\d", "3"}, {u"a", "4"}},
-       {R"(refusing "a\\b": it lands on a folder that "a\\b\\c" needs)",
-        R"(refusing "a": it lands on a folder that "a\\b\\c" needs)"}},
+       {R"(refusing 'a\b': it lands on a folder that 'a\b\c' needs)",
+        R"(refusing 'a': it lands on a folder that 'a\b\c' needs)"}},
       {{{u"p\\q", "1"}, {u"p\\r\\s", "2"}, {u"p\\q\\t", "3"}, {u"p\\r\\u", "4"}},
-       {R"(refusing "p\\q\\t": it needs a folder where "p\\q" lands)"}},
+       {R"(refusing 'p\q\t': it needs a folder where 'p\q' lands)"}},
       {{{u"ab\\c", "1"}, {u"a\\bc", "2"}, {u"a\\bc\\d", "3"}},
-       {R"(refusing "a\\bc\\d": it needs a folder where "a\\bc" lands)"}},
+       {R"(refusing 'a\bc\d': it needs a folder where 'a\bc' lands)"}},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.refusals.front());
@@ -207,6 +208,10 @@ TEST_F(ExtractFixture, ExistingFilesNeedForceAndThePackageIsNeverOverwritten) {
   std::ofstream(out / "a.txt") << "old";
   WritePackage({{u"a.txt", "new"}, {u"b.txt", "b"}}, package);
   EXPECT_EQ(Extract(), 1);
+  EXPECT_EQ(console.err, "tarnwick-cli: refusing 'a.txt': " + QuotedPath(out / "a.txt") +
+                             " exists\n"
+                             "tarnwick-cli: 1 file exists already; --force replaces it\n"
+                             "tarnwick-cli: nothing was extracted\n");
   EXPECT_EQ(Content(out / "a.txt"), "old");
   EXPECT_FALSE(fs::exists(out / "b.txt")) << "nothing is written when one file is refused";
   ASSERT_EQ(Extract({u"--force"}), 0) << console.err;
@@ -221,13 +226,34 @@ TEST_F(ExtractFixture, ExistingFilesNeedForceAndThePackageIsNeverOverwritten) {
   EXPECT_EQ(ReadAll(package), packageBytes);
 }
 
+// Extracting again named each file with "--force replaces it" and nothing
+// past them; the way out is said once, after the lines it answers.
+TEST_F(ExtractFixture, ExtractingAgainNamesEachFileAndForceOnce) {
+  WritePackage({{u"a.txt", "a"}, {u"sub\\b.txt", "b"}, {u"c.txt", "c"}}, package);
+  ASSERT_EQ(Extract(), 0) << console.err;
+  EXPECT_EQ(console.out, "extracted 3 files into " + QuotedPath(out) + "\n");
+  fs::remove(out / "c.txt");
+  EXPECT_EQ(Extract(), 1);
+  EXPECT_EQ(console.err, "tarnwick-cli: refusing 'a.txt': " + QuotedPath(out / "a.txt") +
+                             " exists\n"
+                             "tarnwick-cli: refusing 'sub\\b.txt': " +
+                             QuotedPath(out / "sub" / "b.txt") +
+                             " exists\n"
+                             "tarnwick-cli: 2 files exist already; --force replaces them\n"
+                             "tarnwick-cli: nothing was extracted\n");
+  ASSERT_EQ(Extract({u"--force"}), 0) << console.err;
+  EXPECT_EQ(console.out, "extracted 3 files into " + QuotedPath(out) + "\n");
+  ASSERT_EQ(Extract({u"--force", u"c.txt"}), 0) << console.err;
+  EXPECT_EQ(console.out, "extracted 1 file into " + QuotedPath(out) + "\n");
+}
+
 TEST_F(ExtractFixture, ChosenNamesAloneAndUnknownNamesRefused) {
   WritePackage({{u"a.txt", "a"}, {u"sub\\b.txt", "b"}, {u"c.txt", "c"}}, package);
   ASSERT_EQ(Extract({u"sub/b.txt", u"c.txt"}), 0) << console.err;
   EXPECT_FALSE(fs::exists(out / "a.txt"));
   EXPECT_EQ(Content(out / "sub" / "b.txt"), "b");
   EXPECT_EQ(Extract({u"missing.txt"}), 1);
-  EXPECT_NE(console.err.find("missing.txt is not in the package"), std::string::npos);
+  EXPECT_NE(console.err.find("'missing.txt' is not in the package"), std::string::npos);
 }
 
 TEST_F(ExtractFixture, DamagedPackageWritesNothing) {
@@ -457,9 +483,9 @@ TEST_F(ExtractFixture, NamesSpelledWithSlashesShareFoldersAndClashesWithTheOther
     std::vector<test::BuiltRecord> records;
     std::string refusal;
   } cases[] = {
-      {{{u"d\\a", "1"}, {u"d/a", "2"}}, R"(refusing "d/a": it lands on the same file as "d\\a")"},
-      {{{u"d/x/a", "1"}, {u"d\\x", "2"}}, R"(refusing "d\\x": it lands on a folder that "d/x/a" needs)"},
-      {{{u"d/x", "1"}, {u"d/x/y/a", "2"}}, R"(refusing "d/x/y/a": it needs a folder where "d/x" lands)"},
+      {{{u"d\\a", "1"}, {u"d/a", "2"}}, R"(refusing 'd/a': it lands on the same file as 'd\a')"},
+      {{{u"d/x/a", "1"}, {u"d\\x", "2"}}, R"(refusing 'd\x': it lands on a folder that 'd/x/a' needs)"},
+      {{{u"d/x", "1"}, {u"d/x/y/a", "2"}}, R"(refusing 'd/x/y/a': it needs a folder where 'd/x' lands)"},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.refusal);

@@ -159,17 +159,17 @@ TEST_F(GatherFixture, UnstorableNamesStopThePackUnlessExcluded) {
     std::vector<std::u16string> given;
     const char* says;  // empty when the pack goes on
   } cases[] = {
-      {"bad\xFF\xC0\xAF.tmp", {}, {}, "bad\\xFF\\xC0\\xAF.tmp is not UTF-8"},
+      {"bad\xFF\xC0\xAF.tmp", {}, {}, "bad\\xFF\\xC0\\xAF.tmp' is not UTF-8"},
       {"bad\xFF\xC0\xAF.tmp", {u"*.tmp"}, {}, ""},
       {"bad\xFF\xC0\xAF.tmp", {Utf8ToUtf16KeepingBytes("bad\xFF*")}, {}, ""},
       {"bad\xFF\xC0\xAF.tmp", {Utf8ToUtf16KeepingBytes("bad?\xC0*")}, {}, ""},
       {"bad\xFF\xC0\xAF.tmp", {u"bad/*"}, {}, "is not UTF-8"},
-      {"c/\xFE", {}, {u"c"}, "c/\\xFE is not UTF-8"},
+      {"c/\xFE", {}, {u"c"}, "c/\\xFE' is not UTF-8"},
       {"c/\xFE", {Utf8ToUtf16KeepingBytes("\xFE")}, {u"c"}, ""},
       {"\xFE\xFE/inner.txt", {}, {}, "is not UTF-8"},
       {"\xFE\xFE/inner.txt", {Utf8ToUtf16KeepingBytes("\xFE\xFE")}, {}, ""},
-      {"a\\b", {}, {}, "a\\b holds a backslash"},
-      {"a\\b", {}, {u"a\\b"}, "a\\b holds a backslash"},
+      {"a\\b", {}, {}, "a\\b' holds a backslash"},
+      {"a\\b", {}, {u"a\\b"}, "a\\b' holds a backslash"},
       {"a\\b", {u"a?b"}, {}, ""},
       {"a\\b", {u"*\\*"}, {}, "holds a backslash"},
       {"c/x\\y.tmp", {u"*.tmp"}, {}, ""},
@@ -248,7 +248,7 @@ TEST_F(GatherFixture, LinksInAWalkAreWhatTheyLeadTo) {
   fs::create_symlink(root / "gone", root / "dangling");
   result = Run();
   EXPECT_EQ(result.code, kExitIoFailure);
-  EXPECT_NE(result.error.find("cannot read " + ShowPath(root / "dangling")), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("cannot read " + QuotedPath(root / "dangling")), std::string::npos) << result.error;
   EXPECT_EQ(Run({}, {u"dangling"}).code, kExitOk);
 }
 #endif

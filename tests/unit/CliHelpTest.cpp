@@ -28,7 +28,8 @@ TEST(CliHelp, EachCommandPrintsItsOwnUsageAndOptions) {
     std::vector<const char*> options;
   } cases[] = {
       {u"pack", {u"--help"}, "usage: tarnwick-cli pack ROOT -o OUT.pak",
-       {"--output", "--exclude", "--dry-run", "--password-stdin", "@LISTFILE", "--if-changed", "--depfile"}},
+       {"--output", "--exclude", "--dry-run", "--password-stdin", "--allow-empty-password", "@LISTFILE",
+        "--if-changed", "--depfile"}},
       {u"pack", {u"game", u"-o", u"x.pak", u"-h"}, "usage: tarnwick-cli pack ROOT", {"--exclude"}},
       {u"list", {u"-h"}, "usage: tarnwick-cli list PAK", {"--json"}},
       {u"verify", {u"--help"}, "usage: tarnwick-cli verify PAK", {}},

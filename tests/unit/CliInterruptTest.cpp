@@ -191,7 +191,7 @@ TEST_F(CliInterrupt, APackagePathThatIsNoFileIsRefusedAtOnce) {
       ChildProcess child(program, args, dir.Path());
       ASSERT_TRUE(child.Wait(10)) << "still waiting after 10 seconds";
       EXPECT_EQ(child.exitCode, 1);
-      EXPECT_NE(child.Err().find(std::string(package) + " is not a regular file"), std::string::npos) << child.Err();
+      EXPECT_NE(child.Err().find("'" + std::string(package) + "' is not a regular file"), std::string::npos) << child.Err();
     }
   }
   EXPECT_FALSE(fs::exists(dir.Path() / "x"));

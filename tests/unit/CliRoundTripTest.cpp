@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/Commands.h"
+#include "cli/common/PathText.h"
 #include "cli/extract/ExtractName.h"
 #include "cli/common/JsonText.h"
 #include "pack/PackFormat.h"
@@ -134,7 +135,9 @@ TEST_F(CliFixture, ListShowsKeyCountAndEveryRecord) {
   // Strict parsers refuse an escaped lone surrogate: it becomes U+FFFD, and
   // the exact units go beside the name.
   EXPECT_EQ(JsonString(u"a\"b\x01\xD800\U0001F600"), "\"a\\\"b\\u0001\\uFFFD\U0001F600\"");
-  EXPECT_EQ(QuotedName(u"a\xD800"), "\"a\\uD800\"");
+  // Messages name an entry as list shows it, a lone surrogate still exactly.
+  EXPECT_EQ(QuotedName(u"cache\\c\x01.dat"), "'cache\\c?.dat'");
+  EXPECT_EQ(QuotedName(u"a\xD800\U0001F600\xDC80"), "'a\\uD800\U0001F600\\uDC80'");
 }
 
 TEST_F(CliFixture, ListOfAPackageBrokenPastItsDirectoryPrintsItAndFails) {
@@ -187,6 +190,47 @@ TEST_F(CliFixture, PasswordComesFromInputOrAHiddenPromptTypedTwice) {
   EXPECT_EQ(Cli({args[0], args[1], args[2], args[3], u"--password-stdin"}, longPassword.c_str()), 0);
   EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, MakePackKey(std::u16string(31, u'p')));
   EXPECT_EQ(Cli({args[0], args[1], args[2], args[3], u"--password-stdin"}), 1) << "empty standard input";
+
+  // Typed twice, an empty password is meant, as in the dialog.
+  console = test::FakeConsole();
+  console.terminal = true;
+  console.typed = {u"", u""};
+  ASSERT_EQ(RunCli(args, console), 0) << console.err;
+  EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, 0);
+}
+
+// "1 files", and a dry run that said "into" a package it did not write.
+TEST_F(CliFixture, ClosingLinesAgreeWithTheirCounts) {
+  const struct {
+    std::vector<std::pair<std::u16string, std::string>> tree;
+    const char* files;
+    const char* counted;  // files and bytes
+    const char* entries;  // as verify counts them
+    const char* these;    // as --if-changed names them
+  } cases[] = {
+      {{{u"a.txt", "alpha"}}, "1 file", "1 file, 5 bytes", "1 entry, 5 data bytes", "this 1 file"},
+      {{{u"a.txt", ""}, {u"b.txt", "b"}}, "2 files", "2 files, 1 byte", "2 entries, 1 data byte", "these 2 files"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.counted);
+    test::TempDir work;
+    root = work.Path() / "root";
+    for (const auto& [name, text] : c.tree) work.Write(u"root/" + name, text);
+    const fs::path pak = work.Path() / "c.pak", out = work.Path() / "out";
+    const std::string into = ", into " + QuotedPath(pak) + "\n";
+
+    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 0) << console.err;
+    EXPECT_NE(console.out.find("\nwould pack " + std::string(c.counted) + into), std::string::npos) << console.out;
+    EXPECT_FALSE(fs::exists(pak));
+    ASSERT_EQ(Pack(pak), 0) << console.err;
+    EXPECT_EQ(console.out, "packed " + std::string(c.counted) + into);
+    ASSERT_EQ(Pack(pak, {u"--if-changed"}), 0) << console.err;
+    EXPECT_EQ(console.out, "up to date: " + QuotedPath(pak) + " already holds " + c.these + "; left untouched\n");
+    ASSERT_EQ(Cli({u"verify", FromPath(pak)}), 0) << console.err;
+    EXPECT_EQ(console.out.rfind(std::string("ok: ") + c.entries + ", ", 0), 0u) << console.out;
+    ASSERT_EQ(Cli({u"extract", FromPath(pak), u"-C", FromPath(out)}), 0) << console.err;
+    EXPECT_EQ(console.out, "extracted " + std::string(c.files) + " into " + QuotedPath(out) + "\n");
+  }
 }
 
 TEST_F(CliFixture, DryRunListsAndNamesProblemsWithoutWriting) {
@@ -224,8 +268,8 @@ TEST_F(CliFixture, NamesEqualApartFromCaseAreAProblem) {
   dir.Write(u"root/Ä.txt", "3");
   dir.Write(u"root/ä.txt", "4");
   EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(dir.Path() / "c.pak"), u"--dry-run"}), 1);
-  EXPECT_NE(console.err.find("Tex\\A.png and tex\\a.png differ only in case"), std::string::npos) << console.err;
-  EXPECT_NE(console.err.find("Ä.txt and ä.txt differ only in case"), std::string::npos) << console.err;
+  EXPECT_NE(console.err.find("'Tex\\A.png' and 'tex\\a.png' differ only in case"), std::string::npos) << console.err;
+  EXPECT_NE(console.err.find("'Ä.txt' and 'ä.txt' differ only in case"), std::string::npos) << console.err;
 }
 #endif
 
@@ -248,7 +292,7 @@ TEST_F(CliFixture, NamesExtractWouldRefuseAreProblemsAndWarnings) {
     const std::string refusal = CheckExtractName(stored).refusal;
     ASSERT_NE(refusal, "");
     // Printed as every name is: a control character shows as '?'.
-    const std::string problem = "extract would refuse the name " + PlainText(stored) + ": " + refusal + "\n";
+    const std::string problem = "extract would refuse the name '" + PlainText(stored) + "': " + refusal + "\n";
 
     const fs::path pak = work.Path() / "odd.pak";
     EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
@@ -266,7 +310,7 @@ TEST_F(CliFixture, TwoFilesNeverShareAStoredName) {
   std::ofstream(root / "a\\b") << "backslash file";
   const fs::path pak = dir.Path() / "dup.pak";
   EXPECT_EQ(Pack(pak), 1);
-  EXPECT_NE(console.err.find("a\\b holds a backslash"), std::string::npos) << console.err;
+  EXPECT_NE(console.err.find("a\\b' holds a backslash"), std::string::npos) << console.err;
   EXPECT_FALSE(fs::exists(pak));
   EXPECT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--dry-run"}), 1);
 
@@ -306,7 +350,10 @@ TEST_F(CliFixture, APasswordThatLeavesTheDataUnscrambledIsReported) {
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.line);
-    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin"}, c.line), 0) << console.err;
+    ASSERT_EQ(Cli({u"pack", FromPath(root), u"-o", FromPath(pak), u"--password-stdin", u"--allow-empty-password"},
+                  c.line),
+              0)
+        << console.err;
     const int32_t key = MakePackKey(Utf8ToUtf16(c.line));
     EXPECT_EQ(test::ParsePackage(ReadAll(pak)).packKey, key);
     if (*c.says) {
@@ -392,13 +439,13 @@ TEST_F(BuiltCli, ArgumentsThatAreNotUtf8AreRefusedNamingThem) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"pack", "root", "-o", "out\xC0\xAF.pak", "--password-stdin"}, "the output -o out\\xC0\\xAF.pak"},
-      {{"pack", "root\xC0\xAF", "-o", "x.pak", "--password-stdin"}, "the root root\\xC0\\xAF"},
-      {{"pack", "root", "-o", "x.pak", "a.txt\xFF", "--password-stdin"}, "the path a.txt\\xFF"},
-      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path \\xE0\\x80\\xAFa.txt"},
-      {{"extract", "ok.pak", "-C", "out\xC0\xAF"}, "the folder -C out\\xC0\\xAF"},
-      {{"extract", "ok.pak", "-C", "out", "a.txt\xED\xA0\x80"}, "the name a.txt\\xED\\xA0\\x80"},
-      {{"list", "ok.pak\xC0\xAF"}, "the package ok.pak\\xC0\\xAF"},
+      {{"pack", "root", "-o", "out\xC0\xAF.pak", "--password-stdin"}, "the output -o 'out\\xC0\\xAF.pak'"},
+      {{"pack", "root\xC0\xAF", "-o", "x.pak", "--password-stdin"}, "the root 'root\\xC0\\xAF'"},
+      {{"pack", "root", "-o", "x.pak", "a.txt\xFF", "--password-stdin"}, "the path 'a.txt\\xFF'"},
+      {{"pack", "root", "-o", "x.pak", "\xE0\x80\xAF" "a.txt", "--password-stdin"}, "the path '\\xE0\\x80\\xAFa.txt'"},
+      {{"extract", "ok.pak", "-C", "out\xC0\xAF"}, "the folder -C 'out\\xC0\\xAF'"},
+      {{"extract", "ok.pak", "-C", "out", "a.txt\xED\xA0\x80"}, "the name 'a.txt\\xED\\xA0\\x80'"},
+      {{"list", "ok.pak\xC0\xAF"}, "the package 'ok.pak\\xC0\\xAF'"},
   };
   for (const auto& c : cases) {
     const test::ProgramRun run = test::RunProgramWithBytes(program, c.args, "pw\n", dir.Path());

@@ -32,9 +32,9 @@ std::string Bytes(size_t size, uint32_t seed) {
 // The names in "refusing NAME: ..." lines, in the order said.
 std::vector<std::string> Refused(const std::string& err) {
   std::vector<std::string> names;
-  for (size_t at = err.find("refusing \""); at != std::string::npos; at = err.find("refusing \"", at + 1)) {
+  for (size_t at = err.find("refusing '"); at != std::string::npos; at = err.find("refusing '", at + 1)) {
     const size_t from = at + 10;
-    names.push_back(err.substr(from, err.find('"', from) - from));
+    names.push_back(err.substr(from, err.find('\'', from) - from));
   }
   return names;
 }
@@ -123,11 +123,11 @@ TEST_F(ExtractThreads, WhatTheDiskDidIsSaidInEntryOrderAsOnOneThread) {
   const Outcome one = Drive(false, parts, changes);
   const Outcome two = Drive(true, parts, changes);
 
-  // As messages quote them, with the backslash doubled.
+  // As list shows them.
   const std::vector<std::string> expected = {
-      R"(a\\F1020)", R"(a\\f1050)", R"(a\\f1051)", R"(b\\big)",   R"(b\\f1170)",
-      R"(c\\f1200)", R"(c\\f1201)", R"(c\\f1202)", R"(c\\f1203)", R"(c\\f1204)",
-      R"(c\\f1205)", R"(c\\f1206)", R"(c\\f1207)", R"(c\\f1208)", R"(c\\f1209)"};
+      R"(a\F1020)", R"(a\f1050)", R"(a\f1051)", R"(b\big)",   R"(b\f1170)",
+      R"(c\f1200)", R"(c\f1201)", R"(c\f1202)", R"(c\f1203)", R"(c\f1204)",
+      R"(c\f1205)", R"(c\f1206)", R"(c\f1207)", R"(c\f1208)", R"(c\f1209)"};
   EXPECT_EQ(Refused(two.err), expected) << two.err;
   EXPECT_EQ(two.err, one.err);
   EXPECT_EQ(two.counts.refused, expected.size());

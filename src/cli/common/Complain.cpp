@@ -9,4 +9,8 @@ std::string WithReason(const std::string& what, const std::string& reason, NoRea
   return none == NoReason::Say ? what + ": the system gave no reason" : what;
 }
 
+std::string CountOf(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 // How every command says what went wrong.
+#include <cstddef>
 #include <string>
 
 #include "cli/common/Console.h"
@@ -17,5 +18,8 @@ enum class NoReason {
 
 // "WHAT: REASON": what failed, then the system's reason for it.
 std::string WithReason(const std::string& what, const std::string& reason, NoReason none = NoReason::Say);
+
+// "1 file", "2 files": count and the noun that agrees with it.
+std::string CountOf(size_t count, const char* one, const char* many);
 
 }  // namespace tarnwick

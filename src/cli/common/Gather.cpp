@@ -58,12 +58,12 @@ class Walker {
   void Run() {
     m_root = AbsoluteLexical(ToFsPath(m_request.root));
     if (!FromFsPath(m_root, m_out.rootPath)) {
-      Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not UTF-8");
+      Fail(kExitBadInput, "the root " + QuotedPath(m_root) + " is not UTF-8");
       return;
     }
     std::error_code error;
     if (!fs::is_directory(m_root, error)) {
-      Fail(kExitBadInput, "the root " + ShowPath(m_root) + " is not a folder");
+      Fail(kExitBadInput, "the root " + QuotedPath(m_root) + " is not a folder");
       return;
     }
     if (m_request.paths.empty() && !m_request.pathsNamed) {
@@ -101,7 +101,7 @@ class Walker {
     }
     for (; part != path.end(); ++part) {
       std::u16string text;
-      if (!FromFsPath(*part, text)) return Fail(kExitBadInput, "the name " + ShowPath(path) + " is not UTF-8");
+      if (!FromFsPath(*part, text)) return Fail(kExitBadInput, "the name " + QuotedPath(path) + " is not UTF-8");
       parts.push_back(std::move(text));
     }
     return true;
@@ -112,7 +112,7 @@ class Walker {
     const fs::path path = AbsoluteLexical(named.is_absolute() ? named : m_root / named);
     std::vector<std::u16string> typed;
     if (!PartsBelowRoot(path, typed)) {
-      return Fail(kExitBadInput, ShowPath(named) + " is outside the root " + ShowPath(m_root));
+      return Fail(kExitBadInput, QuotedPath(named) + " is outside the root " + QuotedPath(m_root));
     }
     // Stored names are the names the system keeps, part by part, not the
     // spelling typed (on Windows: case, short names, trailing dots and spaces).
@@ -121,21 +121,21 @@ class Walker {
     for (const std::u16string& part : typed) {
       found /= ToFsPath(part);
       const DiskName disk = NameOnDisk(found);
-      if (!disk.refusal.empty()) return Fail(kExitBadInput, ShowPath(named) + " cannot be packed: " + disk.refusal);
-      if (!disk.found) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
+      if (!disk.refusal.empty()) return Fail(kExitBadInput, QuotedPath(named) + " cannot be packed: " + disk.refusal);
+      if (!disk.found) return Fail(kExitBadInput, QuotedPath(path) + " does not exist");
       found.replace_filename(ToFsPath(disk.name));
       parts.push_back(disk.name);
     }
     std::error_code error;
     const fs::file_status status = fs::status(found, error);
-    if (!fs::exists(status)) return Fail(kExitBadInput, ShowPath(path) + " does not exist");
+    if (!fs::exists(status)) return Fail(kExitBadInput, QuotedPath(path) + " does not exist");
     if (m_excludes.ExcludesAny(parts, fs::is_directory(status))) return true;
     for (const std::u16string& part : parts) {
       const std::string refusal = Unstorable(part, true);
-      if (!refusal.empty()) return Fail(kExitBadInput, "the name " + ShowPath(found) + " " + refusal);
+      if (!refusal.empty()) return Fail(kExitBadInput, "the name " + QuotedPath(found) + " " + refusal);
     }
     if (fs::is_directory(status)) return Walk(found, parts);
-    if (!fs::is_regular_file(status)) return Fail(kExitBadInput, ShowPath(found) + " is not a file or a folder");
+    if (!fs::is_regular_file(status)) return Fail(kExitBadInput, QuotedPath(found) + " is not a file or a folder");
     std::u16string fullPath;
     FromFsPath(found, fullPath);
     return AddFile(std::move(fullPath), parts);
@@ -162,15 +162,15 @@ class Walker {
     key.identity = IdentityOfPath(folderText);
     if (!key.identity.known) {
       key.canonical = fs::canonical(folder, error);
-      if (error) return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
+      if (error) return Fail(kExitIoFailure, "cannot read the folder " + QuotedPath(folder) + ": " + error.message());
     }
     if (std::find(m_ancestors.begin(), m_ancestors.end(), key) != m_ancestors.end()) {
-      return Fail(kExitBadInput, "the folder link " + ShowPath(folder) + " leads back to a folder above it");
+      return Fail(kExitBadInput, "the folder link " + QuotedPath(folder) + " leads back to a folder above it");
     }
 
     std::vector<ListedEntry> entries;
     if (!ListFolder(folder, entries, error)) {
-      return Fail(kExitIoFailure, "cannot read the folder " + ShowPath(folder) + ": " + error.message());
+      return Fail(kExitIoFailure, "cannot read the folder " + QuotedPath(folder) + ": " + error.message());
     }
     m_out.folders.push_back(folderText);
     std::vector<const ListedEntry*> order;
@@ -197,12 +197,12 @@ class Walker {
   bool Visit(const fs::path& folder, const std::u16string& prefix, const ListedEntry& entry,
              std::vector<std::u16string>& parts) {
     const std::string refusal = Unstorable(entry.name, entry.decodable);
-    if (!refusal.empty()) return Fail(kExitBadInput, "the name " + ShowPath(folder / entry.native) + " " + refusal);
+    if (!refusal.empty()) return Fail(kExitBadInput, "the name " + QuotedPath(folder / entry.native) + " " + refusal);
     if (entry.directory) return Walk(folder / entry.native, parts);
     if (entry.kindError) {
-      return Fail(kExitIoFailure, "cannot read " + ShowPath(folder / entry.native) + ": " + entry.kindError.message());
+      return Fail(kExitIoFailure, "cannot read " + QuotedPath(folder / entry.native) + ": " + entry.kindError.message());
     }
-    if (!entry.regular) return Fail(kExitBadInput, ShowPath(folder / entry.native) + " is not a file or a folder");
+    if (!entry.regular) return Fail(kExitBadInput, QuotedPath(folder / entry.native) + " is not a file or a folder");
     return AddFile(prefix + entry.name, parts);
   }
 
@@ -238,7 +238,7 @@ class Walker {
       std::error_code error;
       const fs::path path = ToFsPath(file.fullPath);
       const uintmax_t size = fs::file_size(path, error);
-      if (error) return Fail(kExitIoFailure, "cannot read " + ShowPath(path) + ": " + error.message());
+      if (error) return Fail(kExitIoFailure, "cannot read " + QuotedPath(path) + ": " + error.message());
       file.size = static_cast<int64_t>(size);
     }
     m_out.files.push_back(std::move(file));

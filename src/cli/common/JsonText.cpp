@@ -19,7 +19,7 @@ bool ActsOnTerminal(char16_t c) {
 
 namespace {
 
-std::string Escaped(const std::u16string& text, bool replaceLoneSurrogates) {
+std::string Escaped(const std::u16string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -27,13 +27,7 @@ std::string Escaped(const std::u16string& text, bool replaceLoneSurrogates) {
       out += '\\';
       out += static_cast<char>(c);
     } else if ((IsHigh(c) && (i + 1 >= text.size() || !IsLow(text[i + 1]))) || IsLow(c)) {
-      if (replaceLoneSurrogates) {
-        out += "\\uFFFD";
-      } else {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-        out += escape;
-      }
+      out += "\\uFFFD";
     } else if (ActsOnTerminal(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
@@ -50,9 +44,23 @@ std::string Escaped(const std::u16string& text, bool replaceLoneSurrogates) {
 
 }  // namespace
 
-std::string JsonString(const std::u16string& text) { return Escaped(text, true); }
+std::string JsonString(const std::u16string& text) { return Escaped(text); }
 
-std::string QuotedName(const std::u16string& text) { return Escaped(text, false); }
+std::string QuotedName(const std::u16string& text) {
+  std::string out = "'";
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      ++i;
+    } else if (IsHigh(text[i]) || IsLow(text[i])) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(text[i]));
+      out += PlainText(text.substr(start, i - start)) + escape;
+      start = i + 1;
+    }
+  }
+  return out + PlainText(text.substr(start)) + "'";
+}
 
 bool HasLoneSurrogate(const std::u16string& text) {
   for (size_t i = 0; i < text.size(); ++i) {

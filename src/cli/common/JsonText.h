@@ -9,8 +9,9 @@ namespace tarnwick {
 // ActsOnTerminal as \u escapes. A lone surrogate becomes U+FFFD, as strict
 // parsers refuse its escape: see HasLoneSurrogate.
 std::string JsonString(const std::u16string& text);
-// The same, with a lone surrogate as its own \u escape: for naming an entry
-// exactly in a message.
+// A stored name in a message: as list shows it, in single quotes as messages
+// quote names, with a lone surrogate as its own \u escape so that the entry
+// is still named exactly.
 std::string QuotedName(const std::u16string& text);
 
 // Whether text holds a surrogate without its pair; then its exact units are

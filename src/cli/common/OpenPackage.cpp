@@ -9,15 +9,15 @@ ExitCode OpenPackage(const std::u16string& path, bool verify, Console& console, 
                      pak::Directory& directory) {
   if (!source.Open(ToFsPath(path))) {
     if (source.NotRegular()) {
-      Complain(console, ShowText(path) + " is not a regular file, so not a package");
+      Complain(console, Quoted(path) + " is not a regular file, so not a package");
       return kExitBadInput;
     }
-    Complain(console, WithReason("cannot read " + ShowText(path), source.Error(), NoReason::Omit));
+    Complain(console, WithReason("cannot read " + Quoted(path), source.Error(), NoReason::Omit));
     return kExitIoFailure;
   }
   const pak::Problem problem = verify ? pak::ReadAndVerify(source, directory) : pak::ReadDirectory(source, directory);
   if (problem) {
-    Complain(console, ShowText(path) + ": " + pak::Describe(problem));
+    Complain(console, Quoted(path) + ": " + pak::Describe(problem));
     return problem.defect == pak::Defect::ReadFailed ? kExitIoFailure : kExitBadInput;
   }
   return kExitOk;

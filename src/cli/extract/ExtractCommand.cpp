@@ -48,6 +48,10 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   }
   if (!plan.refusals.empty()) {
     for (const std::string& refusal : plan.refusals) Complain(console, refusal);
+    if (plan.taken > 0) {
+      Complain(console, CountOf(plan.taken, "file exists", "files exist") + " already; --force replaces " +
+                            (plan.taken == 1 ? "it" : "them"));
+    }
     Complain(console, "nothing was extracted");
     return kExitBadInput;
   }
@@ -71,11 +75,11 @@ ExitCode RunExtract(const CliArgs& args, Console& console) {
   const size_t extracted = writer.Counts().extracted;
   const size_t refused = writer.Counts().refused;
   const size_t failed = writer.Counts().failed;
-  console.Out("extracted " + std::to_string(extracted) + " files into " + ShowPath(folder) + "\n");
-  if (refused > 0) Complain(console, std::to_string(refused) + " refused while extracting");
+  console.Out("extracted " + CountOf(extracted, "file", "files") + " into " + QuotedPath(folder) + "\n");
+  if (refused > 0) Complain(console, CountOf(refused, "entry", "entries") + " refused while extracting");
   if (failed + untried > 0) {
-    Complain(console, std::to_string(failed + untried) + " of " + std::to_string(plan.targets.size()) +
-                          " entries were not extracted: " +
+    Complain(console, std::to_string(failed + untried) + " of " + CountOf(plan.targets.size(), "entry", "entries") +
+                          (failed + untried == 1 ? " was" : " were") + " not extracted: " +
                           (folderFailed ? "the folder could not be made"
                                        : std::to_string(failed) + " could not be written"));
   }

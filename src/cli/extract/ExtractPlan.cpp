@@ -78,12 +78,12 @@ class Planning {
     std::string error;
     const FolderState folder = m_disk.Folder(error);
     if (folder == FolderState::NotAFolder) {
-      m_plan.refusals.push_back(ShowPath(m_folder) + " is not a folder");
+      m_plan.refusals.push_back(QuotedPath(m_folder) + " is not a folder");
       return std::move(m_plan);
     }
     m_plan.limits = m_disk.Limits();
     if (folder == FolderState::Unreadable) {
-      m_plan.refusals.push_back("cannot look into " + ShowPath(m_folder) + ": " + error);
+      m_plan.refusals.push_back("cannot look into " + QuotedPath(m_folder) + ": " + error);
       return std::move(m_plan);
     }
     Reserve(m_landings, chosen.size() + chosen.size() / 8, 0);
@@ -215,8 +215,8 @@ class Planning {
         break;
     }
     if (!m_force) {
-      Refuse(entry, ShownTarget(m_folder, target) + (there.name.kind == ChildKind::Link ? " is a link" : " exists") +
-                        "; --force replaces it");
+      Refuse(entry, ShownTarget(m_folder, target) + (there.name.kind == ChildKind::Link ? " is a link" : " exists"));
+      ++m_plan.taken;
       return false;
     }
     target.replaces = true;
@@ -323,7 +323,7 @@ bool ChooseEntries(const pak::Directory& directory, const std::vector<std::u16st
       if (taken.insert(&entry).second) chosen.push_back(&entry);
     }
     if (!found) {
-      Complain(console, ShowText(name) + " is not in the package");
+      Complain(console, Quoted(name) + " is not in the package");
       allFound = false;
     }
   }
@@ -343,7 +343,7 @@ std::string ExtractRefusal(const pak::Entry& entry, const std::string& why) {
 std::string ShownBelow(const fs::path& folder, const std::vector<std::u16string>& parts, size_t count) {
   fs::path path = folder;
   for (size_t k = 0; k < count; ++k) path /= ToFsPath(parts[k]);
-  return ShowPath(path);
+  return QuotedPath(path);
 }
 
 std::string ShownTarget(const fs::path& folder, const ExtractTarget& target) {

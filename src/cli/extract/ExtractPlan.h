@@ -68,6 +68,7 @@ class HeldDiskView : public ExtractDiskView {
 struct ExtractPlan {
   std::vector<ExtractTarget> targets;
   std::vector<std::string> refusals;  // any one refuses the whole extraction
+  size_t taken = 0;                   // of them, names --force would replace
   NameLimits limits;
 };
 
@@ -84,7 +85,7 @@ ExtractPlan PlanExtraction(const std::vector<const pak::Entry*>& chosen, const s
 
 // "refusing " + the entry's name + ": " + why.
 std::string ExtractRefusal(const pak::Entry& entry, const std::string& why);
-// The path of the first count parts below folder, as messages show it.
+// The path of the first count parts below folder, quoted as messages show it.
 std::string ShownBelow(const std::filesystem::path& folder, const std::vector<std::u16string>& parts, size_t count);
 // The target's own path, as messages show it: made only for a message, as
 // most entries never need one.

@@ -1,6 +1,8 @@
 #include <filesystem>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "cli/common/CaseFold.h"
@@ -97,15 +99,15 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
   for (size_t i = 0; i < files.size(); ++i) {
     const std::u16string& name = files[i].storedName;
     if (name.size() > kLongestName) {
-      problems.push_back("the name " + ShowText(name) + " is " + std::to_string(name.size()) +
+      problems.push_back("the name " + QuotedName(name) + " is " + std::to_string(name.size()) +
                          " units long, more than 259");
     }
     // What pack takes silently, extract takes too: one rule for both.
     const std::string refusal = ExtractNameRefusal(name);
-    if (!refusal.empty()) problems.push_back("extract would refuse the name " + ShowText(name) + ": " + refusal);
+    if (!refusal.empty()) problems.push_back("extract would refuse the name " + QuotedName(name) + ": " + refusal);
     const auto [at, added] = folded.emplace(FoldCase(name), i);
     if (!added) {
-      problems.push_back("the names " + ShowText(files[at->second].storedName) + " and " + ShowText(name) +
+      problems.push_back("the names " + QuotedName(files[at->second].storedName) + " and " + QuotedName(name) +
                          " differ only in case");
     }
   }
@@ -123,7 +125,7 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     // identity costs more than reading a small file.
     const bool couldBe = file.size < 0 || file.size == targetStamp.size;
     if (target.known && couldBe && IdentityOfPath(file.fullPath) == target) {
-      problems.push_back(ShowText(file.fullPath) + " is the destination package itself");
+      problems.push_back(Quoted(file.fullPath) + " is the destination package itself");
     }
     layout += kRecordFixedSize + 2 * static_cast<int64_t>(file.storedName.size() + 1) + file.size;
   }
@@ -131,6 +133,22 @@ std::vector<std::string> FindProblems(const std::vector<GatheredFile>& files, co
     problems.push_back("the package would be " + std::to_string(layout) + " bytes, the format holds less than 2 GiB");
   }
   return problems;
+}
+
+// The command that makes a missing folder, for the user's shell to run.
+std::string MakeFolderCommand(fs::path folder) {
+  folder.make_preferred();
+  const std::string shown = ShowPath(folder);
+  bool plain = !shown.empty() && shown[0] != '-';
+  for (const unsigned char c : shown) {
+    const bool separator = c == '/' || (kWindowsBuild && (c == '\\' || c == ':'));
+    if (!std::isalnum(c) && c < 0x80 && !separator && !std::strchr("._-+,@%", c)) plain = false;
+  }
+  if (kWindowsBuild) return "mkdir " + (plain ? shown : "\"" + shown + "\"");
+  if (plain) return "mkdir -p " + shown;
+  std::string quoted = "'";
+  for (const char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "mkdir -p " + quoted + "'";
 }
 
 ExitCode ReportOutcome(const PackOutcome& outcome, const std::u16string& destination, Console& console) {
@@ -264,7 +282,7 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   FromFsPath(input.destinationPath, input.destination);
   std::error_code fsError;
   if (fs::is_directory(input.destinationPath, fsError)) {
-    Complain(console, "the destination " + ShowPath(input.destinationPath) + " is a folder");
+    Complain(console, "the destination " + QuotedPath(input.destinationPath) + " is a folder");
     return kExitBadInput;
   }
   // A link there is replaced, as a file is; a device, pipe or socket, or a
@@ -279,7 +297,8 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
     return kExitBadInput;
   }
   if (!fs::is_directory(input.destinationPath.parent_path(), fsError)) {
-    Complain(console, "the folder of the destination " + ShowPath(input.destinationPath) + " does not exist");
+    Complain(console, "the folder of the destination " + QuotedPath(input.destinationPath) +
+                          " does not exist; create it first: " + MakeFolderCommand(ToFsPath(args.output).parent_path()));
     return kExitBadInput;
   }
   if (!args.depfile.empty()) {
@@ -337,7 +356,8 @@ ExitCode CheckDepfilePlace(const CliArgs& args, const PackInput& input, Console&
     return kExitBadInput;
   }
   if (!fs::is_directory(path.parent_path(), fsError)) {
-    Complain(console, "the folder of " + shown + " does not exist");
+    Complain(console, "the folder of " + shown + " does not exist; create it first: " +
+                          MakeFolderCommand(ToFsPath(args.depfile).parent_path()));
     return kExitBadInput;
   }
   const auto clash = [&](const std::string& what) {
@@ -372,7 +392,7 @@ ExitCode WriteDepfileOf(const CliArgs& args, const PackInput& input, Console& co
 }
 
 std::string ShowDestination(const PackInput& input) {
-  return input.toStandardOutput ? std::string("standard output") : ShowPath(input.destinationPath);
+  return input.toStandardOutput ? std::string("standard output") : QuotedPath(input.destinationPath);
 }
 
 // Each file with its size, the totals, and every problem a pack would meet;
@@ -384,8 +404,8 @@ ExitCode ReportDryRun(const PackInput& input, Console& console) {
     console.Out(std::to_string(file.size) + "\t" + PlainText(file.storedName) + "\n");
     total += file.size;
   }
-  console.Out(std::to_string(input.gathered.files.size()) + " files, " + std::to_string(total) + " bytes, into " +
-              ShowDestination(input) + "\n");
+  console.Out("would pack " + CountOf(input.gathered.files.size(), "file", "files") + ", " +
+              CountOf(total, "byte", "bytes") + ", into " + ShowDestination(input) + "\n");
   for (const std::string& problem : problems) console.Err("tarnwick-cli: problem: " + problem + "\n");
   return problems.empty() ? kExitOk : kExitBadInput;
 }
@@ -397,7 +417,7 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
 
   std::u16string password;
   std::string error;
-  if (!ObtainPassword(console, passwordStdin, password, error)) {
+  if (!ObtainPassword(console, passwordStdin, args.allowEmptyPassword, password, error)) {
     Complain(console, error);
     return kExitBadInput;
   }
@@ -429,8 +449,9 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
     // A source that cannot be read fails here as the pack would.
     if (const ExitCode code = ReportOutcome(compared, input.destination, console)) return code;
     if (same) {
-      console.Out("up to date: " + ShowDestination(input) + " already holds these " +
-                  std::to_string(table.m_entryCount) + " files; left untouched\n");
+      console.Out("up to date: " + ShowDestination(input) + " already holds " +
+                  (table.m_entryCount == 1 ? "this " : "these ") + CountOf(table.m_entryCount, "file", "files") +
+                  "; left untouched\n");
       return WriteDepfileOf(args, input, console);
     }
   }
@@ -458,8 +479,8 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   }
   int64_t total = 0;
   for (int32_t i = 1; i <= table.m_entryCount; ++i) total += written.fileSizes[i];
-  const std::string packed = "packed " + std::to_string(table.m_entryCount) + " files, " + std::to_string(total) +
-                             " bytes, into " + ShowDestination(input) + "\n";
+  const std::string packed = "packed " + CountOf(table.m_entryCount, "file", "files") + ", " +
+                             CountOf(total, "byte", "bytes") + ", into " + ShowDestination(input) + "\n";
   // Standard output holds the package itself.
   if (input.toStandardOutput) {
     console.Err(packed);

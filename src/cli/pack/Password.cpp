@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-bool ObtainPassword(Console& console, bool fromInput, std::u16string& password, std::string& error) {
+bool ObtainPassword(Console& console, bool fromInput, bool allowEmpty, std::u16string& password, std::string& error) {
   if (fromInput) {
     std::string line;
     if (!console.ReadInputLine(line)) {
@@ -14,6 +14,11 @@ bool ObtainPassword(Console& console, bool fromInput, std::u16string& password, 
     // Decoded with substitutes, different passwords would give one key.
     if (!Utf8ToUtf16Strict(line, password)) {
       error = "--password-stdin: the password is not valid UTF-8";
+      return false;
+    }
+    if (password.empty() && !allowEmpty) {
+      error = "--password-stdin: the password is an empty line (an unset variable?); "
+              "give --allow-empty-password to pack unscrambled on purpose";
       return false;
     }
   } else {

@@ -10,6 +10,8 @@ namespace tarnwick {
 // The dialog reads at most 31 code units; the same cut gives the same key.
 constexpr size_t kPasswordUnits = 31;
 
-bool ObtainPassword(Console& console, bool fromInput, std::u16string& password, std::string& error);
+// An empty line from standard input is refused unless allowEmpty: an unset
+// variable echoed into it would pack unscrambled.
+bool ObtainPassword(Console& console, bool fromInput, bool allowEmpty, std::u16string& password, std::string& error);
 
 }  // namespace tarnwick
