@@ -55,7 +55,7 @@ int RunCli(const std::vector<std::u16string>& args, Console& console) {
   const int code = RunCommand(args, console);
   std::string reason;
   if (!console.FinishOut(reason)) {
-    Complain(console, "cannot write to standard output: " + reason);
+    if (!console.OutFailureSaid()) Complain(console, "cannot write to standard output: " + reason);
     // Below the command's code for bad arguments is an answer (diff's "they
     // differ"), which did not get out: that is trouble, as cmp has it.
     const CliCommandSpec* command = args.empty() ? nullptr : FindCliCommand(args[0]);

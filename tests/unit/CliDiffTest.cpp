@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/diff/DiffCommand.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
+#include "support/InChild.h"
 #include "support/PackBuilder.h"
 #include "support/TempDir.h"
 
@@ -230,6 +232,80 @@ TEST_F(CliDiff, ADifferenceInTheLastChunkOfALargeEntryIsSeen) {
   EXPECT_EQ(Cli({u"diff", pak, At("tree")}), 1) << console.err;
   EXPECT_EQ(console.out, "changed big.bin\n");
 }
+
+// A folder's file that grows while it is compared read the same up to the
+// size measured: only its stamp, taken again after the bytes, tells.
+TEST_F(CliDiff, AFileThatGrowsWhileComparedIsTrouble) {
+  const struct {
+    const char* what;
+    bool oldIsPackage;
+    const char* grows;  // the side whose file grows
+  } cases[] = {
+      {"folder against folder, the new side grows", false, "new"},
+      {"folder against folder, the old side grows", false, "old"},
+      {"package against folder", true, "new"},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.what);
+    here = Utf8ToUtf16(std::string("case-") + c.grows + (c.oldIsPackage ? "-pak" : ""));
+    Write(u"old/a.txt", "same bytes");
+    Write(u"new/a.txt", "same bytes");
+    Write(u"tree/a.txt", "same bytes");
+    const std::u16string old = c.oldIsPackage ? PackTree(u"old.pak") : At("old");
+    const fs::path growing = Path(Utf8ToUtf16(c.grows)) / "a.txt";
+    ASSERT_EQ(Cli({u"diff", old, At("new")}), 0) << console.err;
+    const AfterDiffCompare previous = SetAfterDiffCompare([&](const std::u16string&) {
+      std::ofstream(growing, std::ios::binary | std::ios::app) << " and more";
+    });
+    const int code = Cli({u"diff", old, At("new")});
+    SetAfterDiffCompare(previous);
+    EXPECT_EQ(code, 2) << console.out;
+    EXPECT_EQ(console.out, "");
+    EXPECT_NE(console.err.find("diff: '" + growing.string() + "' changed while it was compared"), std::string::npos)
+        << console.err;
+  }
+}
+
+#ifndef _WIN32
+// A side out of reach is said with the system's reason; only one that is
+// not there "does not exist".
+TEST_F(CliDiff, ASideOutOfReachSaysWhy) {
+  Write(u"tree/a.txt", "alpha");
+  fs::create_symlink(Path(u"loop2"), Path(u"loop1"));
+  fs::create_symlink(Path(u"loop1"), Path(u"loop2"));
+  Write(u"closed/tree/a.txt", "alpha");
+  const struct {
+    const char* what;
+    const char* side;
+    bool ordinaryUser;  // root may look into any folder
+    std::string said;
+  } cases[] = {
+      {"a loop of links", "loop1", false, "' cannot be reached: Too many levels of symbolic links\n"},
+      {"a folder that may not be looked into", "closed/tree", true, "' cannot be reached: Permission denied\n"},
+      {"nothing there", "missing", false, "' does not exist\n"},
+  };
+  fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(Path(u"tree"), fs::perms::all, fs::perm_options::add);
+  fs::permissions(Path(u"closed"), fs::perms::none);
+  for (const auto& c : cases) {
+    CASE_TRACE(c.what);
+    const test::ChildRun run = test::RunInChild([&](std::string& report) {
+      if (c.ordinaryUser && !test::BecomeOrdinaryUser()) return 100;
+      const int code = Cli({u"diff", At("tree"), At(c.side)});
+      report = console.err;
+      return code;
+    });
+    ASSERT_TRUE(run.ended);
+    if (run.code == 100) {
+      CASE_TRACE("skipped: could not become an ordinary user");
+      continue;
+    }
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.report, "tarnwick-cli: diff: the new side '" + Path(Utf8ToUtf16(c.side)).string() + c.said);
+  }
+  fs::permissions(Path(u"closed"), fs::perms::owner_all);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick

@@ -224,6 +224,36 @@ TEST_F(CliEdges, OutputThatCannotBeWrittenIsAnError) {
   }
 }
 
+// A command that said why its output did not get out (pack -o -) is not
+// said again by the complaint every command ends with.
+TEST_F(CliEdges, OutputThatCannotBeWrittenIsSaidOnce) {
+  struct ClosedPipe : test::FakeConsole {
+    bool FinishOut(std::string& reason) override {
+      reason = "Broken pipe";
+      return false;
+    }
+  };
+  dir.Write(u"root/a.txt", "alpha");
+  ASSERT_EQ(Pack({}).exitCode, 0);
+  const struct {
+    const char* what;
+    std::vector<std::u16string> args;
+  } cases[] = {
+      {"pack -o -", {u"pack", FromPath(dir.Path() / "root"), u"-o", u"-", u"--password-stdin"}},
+      {"list", {u"list", FromPath(dir.Path() / "out.pak")}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.what);
+    ClosedPipe console;
+    console.hasInput = true;
+    console.inputLine = "pw";
+    EXPECT_EQ(RunCli(c.args, console), 2) << console.err;
+    const size_t first = console.err.find("Broken pipe");
+    ASSERT_NE(first, std::string::npos) << console.err;
+    EXPECT_EQ(console.err.find("Broken pipe", first + 1), std::string::npos) << console.err;
+  }
+}
+
 #ifndef _WIN32
 // A package is binary: on a terminal it would only garble the screen.
 TEST_F(CliEdges, APackageIsNotWrittenToATerminal) {

@@ -459,6 +459,21 @@ TEST_F(PackageFileFixture, AMoveThatFailsKeepsTheOldPackage) {
   std::system(("chattr -i '" + native + "'").c_str());
   EXPECT_EQ(scene.Snapshot(), before);
 }
+
+// A device at the destination (put there while --if-changed compared) is
+// refused for what it is: no errno left by an earlier call is its reason.
+TEST_F(PackageFileFixture, ADeviceAtTheDestinationIsNotARegularFile) {
+  Scene scene;
+  const std::u16string destination = scene.At(u"data.pak");
+  fs::create_symlink("/dev/null", test::ToPath(destination));
+  for (const int before : {0, ENOTTY, EINVAL}) {
+    CASE_TRACE("errno before: " + std::to_string(before));
+    errno = before;
+    PackageFile file(destination);
+    EXPECT_EQ(file.Prepare(), PackResult::InvalidName);
+    EXPECT_EQ(file.FailureReason(), "it is not a regular file");
+  }
+}
 #endif
 
 }  // namespace

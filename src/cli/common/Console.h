@@ -17,6 +17,10 @@ class Console {
     (void)reason;
     return true;
   }
+  // A command that said FinishOut's failure itself marks it said, so that
+  // it is said once.
+  void MarkOutFailureSaid() { m_outFailureSaid = true; }
+  bool OutFailureSaid() const { return m_outFailureSaid; }
   // A package is never written to a terminal.
   virtual bool OutIsTerminal() { return false; }
   // Whether path names the file standard input reads from.
@@ -31,6 +35,9 @@ class Console {
   virtual bool ReadInputLine(std::string& line) = 0;
   // Asks on the terminal with echo off; false when there is no terminal.
   virtual bool AskHidden(const std::string& prompt, std::u16string& answer) = 0;
+
+ private:
+  bool m_outFailureSaid = false;
 };
 
 // Standard output, standard error, standard input and the terminal.

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/diff/DiffCommand.h"
+
 #include "cli/Commands.h"
 #include "cli/common/OpenPackage.h"
 #include "cli/common/Gather.h"
@@ -21,6 +23,11 @@ namespace tarnwick {
 namespace fs = std::filesystem;
 
 namespace {
+
+AfterDiffCompare& Hook() {
+  static AfterDiffCompare hook;
+  return hook;
+}
 
 struct Item {
   const std::u16string* name;
@@ -36,8 +43,15 @@ class Side {
   ExitCode Open(const std::vector<std::u16string>& excludes, Console& console) {
     std::error_code error;
     const fs::file_status status = fs::status(ToFsPath(m_given), error);
-    if (!fs::exists(status)) {
+    if (status.type() == fs::file_type::not_found) {
       Complain(console, "diff: the " + std::string(m_role) + " side " + Quoted(m_given) + " does not exist");
+      return kExitDiffTrouble;
+    }
+    // Denied, a loop of links...: something may stand there, and the system says why it is out of reach.
+    if (error) {
+      Complain(console, WithReason("diff: the " + std::string(m_role) + " side " + Quoted(m_given) +
+                                       " cannot be reached",
+                                   error.message()));
       return kExitDiffTrouble;
     }
     if (fs::is_directory(status)) {
@@ -75,7 +89,19 @@ class Side {
   class Reader {
    public:
     Reader(Side& side, const Item& item) : m_side(side), m_item(item) {
-      if (!side.m_isPackage) m_opened = m_file.Open(side.m_gathered.files[item.index].fullPath);
+      if (!side.m_isPackage) {
+        m_opened = m_file.Open(side.m_gathered.files[item.index].fullPath);
+        m_stamped = m_opened && m_file.Stamp(m_before);
+      }
+    }
+    // Whether a folder's file is still as it was measured and first opened:
+    // one that grew past the bytes compared would pass for the same.
+    bool Unchanged(std::string& reason) const {
+      if (m_side.m_isPackage) return true;
+      FileStamp now;
+      if (m_stamped && m_before.size == m_item.size && m_file.Stamp(now) && now == m_before) return true;
+      reason = Quoted(m_side.m_gathered.files[m_item.index].fullPath) + " changed while it was compared";
+      return false;
     }
     // Exactly size bytes, or false with the reason.
     bool Next(uint8_t* out, size_t size, std::string& reason) {
@@ -115,6 +141,8 @@ class Side {
     const Item& m_item;
     ReadOnlyFile m_file;
     bool m_opened = false;
+    bool m_stamped = false;
+    FileStamp m_before;
     uint64_t m_done = 0;
   };
 
@@ -161,7 +189,8 @@ bool SameBytes(Side& older, const Item& a, Side& newer, const Item& b, std::vect
     }
     remaining -= static_cast<int64_t>(n);
   }
-  return true;
+  if (Hook()) Hook()(*a.name);
+  return readA.Unchanged(reason) && readB.Unchanged(reason);
 }
 
 std::string TextLine(const Difference& d) {
@@ -204,6 +233,12 @@ std::string JsonItem(const Difference& d) {
 }
 
 }  // namespace
+
+AfterDiffCompare SetAfterDiffCompare(AfterDiffCompare hook) {
+  AfterDiffCompare previous = std::move(Hook());
+  Hook() = std::move(hook);
+  return previous;
+}
 
 ExitCode RunDiff(const CliArgs& args, Console& console) {
   Side older(args.package, "old"), newer(args.newSide, "new");

@@ -1,5 +1,6 @@
 #include "cli/extract/ExtractScheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +21,13 @@ void Require(bool holds, const char* broken) {
 
 }  // namespace
 
-bool ExtractScheduler::Start() {
+bool ExtractScheduler::Start(size_t reserved) {
+  // Beside the runs: each worker's file and one the main thread writes.
+  constexpr size_t kOwn = 4;
+  const size_t spare = ExtractWorker::SpareDescriptors();
+  const size_t held = reserved + kOwn;
+  m_runsAllowed = std::min(2 * kSlots, spare > held ? spare - held : 0);
+  if (m_runsAllowed < 2) return false;
   if (!m_workers[0].Start()) return false;
   m_workers[1].Start();
   return true;
@@ -34,9 +41,13 @@ void ExtractScheduler::Stop() {
 ExtractScheduler::RunStart ExtractScheduler::BeginRun(const HeldFolder& folder) {
   Require(Running(), "BeginRun() without worker threads");
   Require(m_newRun, "BeginRun() while a run goes on");
+  // Runs whose jobs are all taken back hold their folder no longer.
+  if (m_order.empty()) m_runs.clear();
+  while (!m_runs.empty() && m_runs.front().last < m_retired) m_runs.pop_front();
   if (m_chosen) {
     Require(m_order.empty(), "BeginRun() again before every job was taken back");
   } else {
+    if (m_runs.size() >= m_runsAllowed) return RunStart::Busy;
     m_chosen = m_runs.empty() || !m_workers[1].Running() ? 0 : 1 - m_runs.back().worker;
     // A folder a worker still has jobs in stays with that worker alone: two
     // names that one folds to the same must be taken in entry order.

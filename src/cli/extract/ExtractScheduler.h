@@ -21,8 +21,9 @@ class ExtractScheduler {
   // Bytes copied for the workers and not yet taken back, at most.
   static constexpr size_t kBytesInFlight = 4 * 1024 * 1024;
 
-  // Both workers; false where there is no thread.
-  bool Start();
+  // Both workers; false where there is no thread, or where the descriptor
+  // limit leaves too few beside the reserved ones the caller holds.
+  bool Start(size_t reserved = 0);
   bool Running() const { return m_workers[0].Running(); }
   // Lets the workers finish; only once every job is taken back.
   void Stop();
@@ -33,7 +34,8 @@ class ExtractScheduler {
   enum class RunStart { Begun, Busy, Failed };
   // Begins the run of the jobs to come in folder, only while RunDue().
   // Busy: the other worker still has jobs in that folder, and names there
-  // must be taken in entry order; take every job back, then ask again.
+  // must be taken in entry order, or as many folders are held for the
+  // workers as the descriptor limit allows; take every job back, then ask again.
   // Failed: the folder could not be held for the workers.
   RunStart BeginRun(const HeldFolder& folder);
 
@@ -69,6 +71,7 @@ class ExtractScheduler {
   };
   std::deque<Run> m_runs;      // runs with jobs not yet taken back, oldest first
   std::deque<size_t> m_order;  // the worker of each job not yet taken back, oldest first
+  size_t m_runsAllowed = 2 * kSlots;  // each run holds a descriptor
   size_t m_handed = 0;
   size_t m_retired = 0;
   bool m_newRun = true;

@@ -20,6 +20,7 @@ enum class JobResult {
   Taken,      // the name was in use; nothing of the job stands
   WriteFailed,  // error says why; nothing stands
   Unnamable,  // the system cannot make or name such a file; nothing stands
+  NoDescriptor,  // the process had no descriptor to spare; nothing stands
   NotTried,   // after an Unnamable job: left for the main thread
 };
 
@@ -45,6 +46,10 @@ class ExtractWorker {
   ~ExtractWorker();  // waits for the jobs handed and the thread
   ExtractWorker(const ExtractWorker&) = delete;
   ExtractWorker& operator=(const ExtractWorker&) = delete;
+
+  // Descriptors the process may still open under its limit; the most a
+  // size_t holds where there is no limit or no thread.
+  static size_t SpareDescriptors();
 
   // Starts the thread with the interrupt signals blocked in it, so that they
   // are handled on the main thread alone. False where there is no thread.

@@ -1,5 +1,8 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +58,10 @@ void WriteJob(SmallJob& job, bool& unnamable) {
   }
   int error = 0;
   NewFile out = HeldFolder::CreateUnnamedIn(job.folder, error);
+  if (!out.IsOpen() && (error == EMFILE || error == ENFILE)) {
+    job.result = JobResult::NoDescriptor;
+    return;
+  }
   if (!out.IsOpen()) {
     job.result = JobResult::Unnamable;
     unnamable = true;
@@ -97,6 +104,27 @@ void* ExtractWorker::Shared::Run(void* argument) {
     if (shared.wanted != 0 && shared.finished >= shared.wanted) shared.done.notify_one();
   }
   return nullptr;
+}
+
+size_t ExtractWorker::SpareDescriptors() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return static_cast<size_t>(-1);
+  const size_t most = static_cast<size_t>(limit.rlim_cur);
+  size_t open = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] != '.') ++open;
+    }
+    closedir(listing);
+    if (open > 0) --open;  // the listing's own
+  } else {
+    // Without /proc: each possible descriptor asked, up to a bound.
+    const int asked = static_cast<int>(std::min<size_t>(most, 4096));
+    for (int fd = 0; fd < asked; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) ++open;
+    }
+  }
+  return most > open ? most - open : 0;
 }
 
 ExtractWorker::ExtractWorker() : m_shared(new Shared) {}

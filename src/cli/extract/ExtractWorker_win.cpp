@@ -10,6 +10,7 @@ struct ExtractWorker::Shared {
 ExtractWorker::ExtractWorker() : m_shared(new Shared) {}
 ExtractWorker::~ExtractWorker() = default;
 bool ExtractWorker::Start() { return false; }
+size_t ExtractWorker::SpareDescriptors() { return static_cast<size_t>(-1); }
 bool ExtractWorker::Running() const { return false; }
 size_t ExtractWorker::Pending() const { return 0; }
 size_t ExtractWorker::PendingBytes() const { return 0; }

@@ -29,6 +29,13 @@ bool Small(const ExtractTarget& target) {
   return !target.replaces && static_cast<uint64_t>(target.entry->size) <= kChunk;
 }
 
+// The process or the system has no descriptor to spare: the workers' files
+// and held folders give theirs back soon, so the entry waits instead of failing.
+bool OutOfDescriptors(const std::string& reason) {
+  return reason == std::strerror(EMFILE) || reason == std::strerror(ENFILE);
+}
+constexpr int kDescriptorTries = 3;
+
 constexpr const char* kTakenDuringExtraction =
     " was taken during extraction (by a file of this run under another spelling, or by another program); it is "
     "left as it is";
@@ -75,7 +82,10 @@ uint8_t* ReadAhead::Take(uint64_t offset, size_t size) {
 
 void ExtractWriter::UseWorkerThreads(const std::vector<ExtractTarget>& targets) {
   const size_t small = static_cast<size_t>(std::count_if(targets.begin(), targets.end(), Small));
-  if (small >= kWorthThreads) m_scheduler.Start();
+  // The main thread holds the folder and every folder of an entry's path.
+  size_t deepest = 0;
+  for (const ExtractTarget& target : targets) deepest = std::max(deepest, target.parts.size());
+  if (small >= kWorthThreads) m_scheduler.Start(deepest + 1);
 }
 
 EntryOutcome ExtractWriter::Write(const ExtractTarget& target) {
@@ -129,7 +139,8 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
   if (m_unnamed && small) {
     EntryOutcome outcome;
     if (WriteUnnamed(target, folder, outcome)) return outcome;
-    m_unnamed = false;  // the system or file system has no such files
+    // The system or file system has no such files.
+    if (!OutOfDescriptors(folder.Error())) m_unnamed = false;
   }
   return WriteNamed(target, folder, nullptr);
 }
@@ -139,6 +150,10 @@ EntryOutcome ExtractWriter::WriteNamed(const ExtractTarget& target, const HeldFo
                                        const std::vector<uint8_t>* bytes) {
   std::u16string temporary;
   NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
+  for (int tries = 1; !out.IsOpen() && tries < kDescriptorTries && OutOfDescriptors(folder.Error()); ++tries) {
+    m_scheduler.WaitAll();
+    out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
+  }
   if (!out.IsOpen()) {
     Complain(m_console, "cannot create a file beside " + ShownTarget(m_folder, target) + ": " + folder.Error());
     return EntryOutcome::Failed;
@@ -206,6 +221,7 @@ EntryOutcome ExtractWriter::Settle(SmallJob& job) {
     case JobResult::Unnamable:
       m_unnamed = false;
       break;
+    case JobResult::NoDescriptor:
     case JobResult::NotTried:
       break;
   }
@@ -263,7 +279,11 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
     // named: a name that folds to the folder's goes first, as on one thread.
     if (m_scheduler.Pending(parent)) Drain();
     HeldFolder child;
-    const FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
+    FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
+    if (outcome == FolderOutcome::Failed && OutOfDescriptors(parent.Error()) && m_scheduler.Pending() > 0) {
+      Drain();
+      outcome = parent.OpenChild(target.parts[k], true, child);
+    }
     if (outcome == FolderOutcome::Opened) {
       m_chain.push_back(std::move(child));
       m_chainNames.push_back(target.parts[k]);

@@ -469,6 +469,7 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
     std::string reason;
     if (!console.FinishOut(reason)) {
       Complain(console, "writing the package to standard output failed: " + reason);
+      console.MarkOutFailureSaid();
       return kExitIoFailure;
     }
     if (const ExitCode code = ReportOutcome(written.outcome, u"standard output", console)) return code;

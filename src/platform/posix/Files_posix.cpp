@@ -168,6 +168,8 @@ bool CanOpenForWriting(const std::u16string& path) {
   // A device or FIFO would be replaced by a plain file, not written into.
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
+  // The system failed nothing: an errno left from before is no reason.
+  if (!regular) errno = 0;
   return regular;
 }
 

@@ -137,7 +137,8 @@ Child HeldFolder::Look(const std::u16string& name) const {
   }
   Child child;
   child.kind = errno == ENOENT ? ChildKind::Missing : ChildKind::Unreadable;
-  m_error = std::strerror(errno);
+  // Nothing there is an answer: the reason of a create that failed before stays.
+  if (child.kind == ChildKind::Unreadable) m_error = std::strerror(errno);
   return child;
 }
 

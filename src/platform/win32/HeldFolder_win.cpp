@@ -165,9 +165,10 @@ Child HeldFolder::Look(const std::u16string& name) const {
   const DWORD attributes = GetFileAttributesW(Wide(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    m_error = SystemErrorText(error);
     child.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ChildKind::Missing
                                                                                 : ChildKind::Unreadable;
+    // Nothing there is an answer: the reason of a create that failed before stays.
+    if (child.kind == ChildKind::Unreadable) m_error = SystemErrorText(error);
     return child;
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {

@@ -1,0 +1,13 @@
+#pragma once
+// For tests: a hook run once an entry's bytes compared the same, before the
+// folder files are checked for a change while they were read.
+#include <functional>
+#include <string>
+
+namespace tarnwick {
+
+using AfterDiffCompare = std::function<void(const std::u16string& storedName)>;
+// Sets the hook (none when empty) and returns the one it replaces.
+AfterDiffCompare SetAfterDiffCompare(AfterDiffCompare hook);
+
+}  // namespace tarnwick
