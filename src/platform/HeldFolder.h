@@ -128,12 +128,19 @@ class HeldFolder {
 
   // The system's reason for the last failure of this object, for messages.
   const std::string& Error() const { return m_error; }
+  // Whether that failure was the process or the system out of descriptors:
+  // ones in use elsewhere come back soon, so the work may wait and retry.
+  bool OutOfDescriptors() const { return m_outOfDescriptors; }
 
  private:
+  // Records a failure with its system error code (errno, or GetLastError).
+  void Failed(unsigned long systemError) const;
+
   intptr_t m_handle = -1;  // a descriptor, or a HANDLE on Windows
   std::u16string m_path;   // the folder's full path; on Windows in its "\\?\" form
   FileIdentity m_identity;  // where StillAt needs it
   mutable std::string m_error;
+  mutable bool m_outOfDescriptors = false;
 };
 
 // The longest name a part may have, and the longest full path, in the

@@ -29,11 +29,6 @@ bool Small(const ExtractTarget& target) {
   return !target.replaces && static_cast<uint64_t>(target.entry->size) <= kChunk;
 }
 
-// The process or the system has no descriptor to spare: the workers' files
-// and held folders give theirs back soon, so the entry waits instead of failing.
-bool OutOfDescriptors(const std::string& reason) {
-  return reason == std::strerror(EMFILE) || reason == std::strerror(ENFILE);
-}
 constexpr int kDescriptorTries = 3;
 
 constexpr const char* kTakenDuringExtraction =
@@ -140,7 +135,7 @@ EntryOutcome ExtractWriter::WriteHeld(const ExtractTarget& target) {
     EntryOutcome outcome;
     if (WriteUnnamed(target, folder, outcome)) return outcome;
     // The system or file system has no such files.
-    if (!OutOfDescriptors(folder.Error())) m_unnamed = false;
+    if (!folder.OutOfDescriptors()) m_unnamed = false;
   }
   return WriteNamed(target, folder, nullptr);
 }
@@ -150,7 +145,7 @@ EntryOutcome ExtractWriter::WriteNamed(const ExtractTarget& target, const HeldFo
                                        const std::vector<uint8_t>* bytes) {
   std::u16string temporary;
   NewFile out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
-  for (int tries = 1; !out.IsOpen() && tries < kDescriptorTries && OutOfDescriptors(folder.Error()); ++tries) {
+  for (int tries = 1; !out.IsOpen() && tries < kDescriptorTries && folder.OutOfDescriptors(); ++tries) {
     m_scheduler.WaitAll();
     out = CreateTemporaryFileIn(folder, target.parts.back(), m_longestName, RandomTemporarySuffix, temporary);
   }
@@ -280,7 +275,7 @@ ExtractWriter::FoldersOutcome ExtractWriter::OpenFolders(const ExtractTarget& ta
     if (m_scheduler.Pending(parent)) Drain();
     HeldFolder child;
     FolderOutcome outcome = parent.OpenChild(target.parts[k], true, child);
-    if (outcome == FolderOutcome::Failed && OutOfDescriptors(parent.Error()) && m_scheduler.Pending() > 0) {
+    if (outcome == FolderOutcome::Failed && parent.OutOfDescriptors() && m_scheduler.Pending() > 0) {
       Drain();
       outcome = parent.OpenChild(target.parts[k], true, child);
     }

@@ -11,6 +11,12 @@
 
 namespace tarnwick {
 
+void HeldFolder::Failed(unsigned long systemError) const {
+  const int error = static_cast<int>(systemError);
+  m_error = std::strerror(error);
+  m_outOfDescriptors = error == EMFILE || error == ENFILE;
+}
+
 namespace {
 
 int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
@@ -73,7 +79,7 @@ FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno == ENOENT && notMade != 0 ? notMade : errno;
-    m_error = std::strerror(error);
+    Failed(error);
     if (error == ENOENT) return FolderOutcome::Missing;
     return error == ENOTDIR ? FolderOutcome::NotFolder : FolderOutcome::Failed;
   }
@@ -86,14 +92,14 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   child.Close();
   const std::string native = Utf16ToUtf8(name);
   if (create && mkdirat(Descriptor(m_handle), native.c_str(), 0777) != 0 && errno != EEXIST) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return FolderOutcome::Failed;
   }
   const int fd = openat(Descriptor(m_handle), native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
-      m_error = std::strerror(errno);
+      Failed(errno);
       close(fd);
       return FolderOutcome::Failed;
     }
@@ -103,7 +109,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
     return FolderOutcome::Opened;
   }
   const int error = errno;
-  m_error = std::strerror(error);
+  Failed(error);
   if (error == ENOENT) return FolderOutcome::Missing;
   if (error == ELOOP || error == ENOTDIR) {
     return Look(name).kind == ChildKind::Link ? FolderOutcome::Link : FolderOutcome::NotFolder;
@@ -115,7 +121,7 @@ HeldFolder HeldFolder::Duplicate() const {
   HeldFolder copy;
   const int fd = fcntl(Descriptor(m_handle), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return copy;
   }
   copy.m_handle = fd;
@@ -138,7 +144,7 @@ Child HeldFolder::Look(const std::u16string& name) const {
   Child child;
   child.kind = errno == ENOENT ? ChildKind::Missing : ChildKind::Unreadable;
   // Nothing there is an answer: the reason of a create that failed before stays.
-  if (child.kind == ChildKind::Unreadable) m_error = std::strerror(errno);
+  if (child.kind == ChildKind::Unreadable) Failed(errno);
   return child;
 }
 
@@ -185,7 +191,7 @@ NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
   const int fd = openat(Descriptor(m_handle), Utf16ToUtf8(name).c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return file;
   }
   file.m_handle = fd;
@@ -212,7 +218,7 @@ NewFile HeldFolder::CreateUnnamedIn(intptr_t folder, int& error) {
 NewFile HeldFolder::CreateUnnamed() const {
   int error = 0;
   NewFile file = CreateUnnamedIn(m_handle, error);
-  if (!file.IsOpen()) m_error = std::strerror(error);
+  if (!file.IsOpen()) Failed(error);
   return file;
 }
 
@@ -233,7 +239,7 @@ MoveOutcome HeldFolder::NameIn(intptr_t folder, const NewFile& file, const std::
 MoveOutcome HeldFolder::Name(const NewFile& file, const std::u16string& name) const {
   int error = 0;
   const MoveOutcome named = NameIn(m_handle, file, Utf16ToUtf8(name), error);
-  if (named != MoveOutcome::Moved) m_error = std::strerror(error);
+  if (named != MoveOutcome::Moved) Failed(error);
   return named;
 }
 
@@ -249,23 +255,23 @@ MoveOutcome HeldFolder::Move(const std::u16string& from, const std::u16string& t
   const int fd = Descriptor(m_handle);
   if (replace) {
     if (renameat(fd, source.c_str(), fd, target.c_str()) == 0) return MoveOutcome::Moved;
-    m_error = std::strerror(errno);
+    Failed(errno);
     return MoveOutcome::Failed;
   }
 #ifdef RENAME_NOREPLACE
   if (renameat2(fd, source.c_str(), fd, target.c_str(), RENAME_NOREPLACE) == 0) return MoveOutcome::Moved;
   if (errno == EEXIST) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return MoveOutcome::Taken;
   }
   // File systems without the flag: a new link fails on a name in use.
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return MoveOutcome::Failed;
   }
 #endif
   if (linkat(fd, source.c_str(), fd, target.c_str(), 0) != 0) {
-    m_error = std::strerror(errno);
+    Failed(errno);
     return errno == EEXIST ? MoveOutcome::Taken : MoveOutcome::Failed;
   }
   unlinkat(fd, source.c_str(), 0);

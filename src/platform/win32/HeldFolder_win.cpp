@@ -7,6 +7,11 @@
 
 namespace tarnwick {
 
+void HeldFolder::Failed(unsigned long systemError) const {
+  m_error = SystemErrorText(systemError);
+  m_outOfDescriptors = systemError == ERROR_TOO_MANY_OPEN_FILES;
+}
+
 namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -91,7 +96,7 @@ FolderOutcome HeldFolder::OpenTop(const std::u16string& path, bool create) {
   if (!handle.IsValid()) {
     DWORD error = GetLastError();
     if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && notMade != 0) error = notMade;
-    m_error = SystemErrorText(error);
+    Failed(error);
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FolderOutcome::Missing;
     return FolderOutcome::Failed;
   }
@@ -109,7 +114,7 @@ HeldFolder HeldFolder::Duplicate() const {
   HANDLE handle = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), AsHandle(m_handle), GetCurrentProcess(), &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    m_error = SystemErrorText(GetLastError());
+    Failed(GetLastError());
     return copy;
   }
   copy.m_handle = reinterpret_cast<intptr_t>(handle);
@@ -124,7 +129,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   bool stands = false;
   if (create && !CreateDirectoryW(Wide(path), nullptr)) {
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      m_error = SystemErrorText(GetLastError());
+      Failed(GetLastError());
       return FolderOutcome::Failed;
     }
     stands = true;
@@ -134,7 +139,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   DWORD attributes = GetFileAttributesW(Wide(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    m_error = SystemErrorText(error);
+    Failed(error);
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     // Taken, yet not found: Wine's view of a link that leads nowhere.
     if (missing && stands) return FolderOutcome::Link;
@@ -144,7 +149,7 @@ FolderOutcome HeldFolder::OpenChild(const std::u16string& name, bool create, Hel
   if (kind != FolderOutcome::Opened) return kind;
   UniqueHandle handle = OpenFolderHandle(path);
   if (!handle.IsValid()) {
-    m_error = SystemErrorText(GetLastError());
+    Failed(GetLastError());
     return FolderOutcome::Failed;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -168,7 +173,7 @@ Child HeldFolder::Look(const std::u16string& name) const {
     child.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ChildKind::Missing
                                                                                 : ChildKind::Unreadable;
     // Nothing there is an answer: the reason of a create that failed before stays.
-    if (child.kind == ChildKind::Unreadable) m_error = SystemErrorText(error);
+    if (child.kind == ChildKind::Unreadable) Failed(error);
     return child;
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -243,7 +248,7 @@ NewFile HeldFolder::CreateNewFile(const std::u16string& name) const {
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.IsValid()) {
-    m_error = SystemErrorText(GetLastError());
+    Failed(GetLastError());
     return file;
   }
   file.m_handle = reinterpret_cast<intptr_t>(handle.Release());
@@ -266,7 +271,7 @@ MoveOutcome HeldFolder::Move(const std::u16string& from, const std::u16string& t
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(Wide(Below(m_path, from)), Wide(Below(m_path, to)), flags)) return MoveOutcome::Moved;
   const DWORD error = GetLastError();
-  m_error = SystemErrorText(error);
+  Failed(error);
   if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return MoveOutcome::Taken;
   return MoveOutcome::Failed;
 }
