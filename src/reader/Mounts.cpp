@@ -143,7 +143,8 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       if (findable && !shadowed) {
         snapshot->slots[at] = Mounts::Snapshot::Slot{name.data(), hash, static_cast<uint32_t>(name.size()), tag, i};
       }
-      const size_t cut = full.find_last_of("\\/");
+      // A folder that only a name found nowhere makes is no folder either.
+      const size_t cut = findable ? full.find_last_of("\\/") : std::string::npos;
       if (cut != std::string::npos && (cut != parent.size() || full.compare(0, cut, parent) != 0)) {
         parent.assign(full, 0, cut);
         AddFolders(*snapshot, parent);
@@ -356,6 +357,7 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
   };
   bool any = folderUtf8.empty();
   std::vector<std::pair<std::string, bool>> items;
+  std::string full;
   for (const auto& source : snapshot->sources) {
     if (!StartsWith(below, source->prefix, ignoreCase)) {
       // A mount point deeper down shows as a folder here.
@@ -380,6 +382,9 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
     for (int32_t i = 0; i < source->package.Count(); ++i) {
       const std::string_view name = source->package.Name(i);
       if (name.size() <= within.size() || !StartsWith(name, within, ignoreCase)) continue;
+      // Only what Find would give: no "..", "C:" or empty part listed.
+      full.assign(source->prefix).append(name);
+      if (!Findable(full, false)) continue;
       const std::string_view rest = name.substr(within.size());
       const size_t cut = rest.find_first_of("\\/");
       if (cut == 0) continue;

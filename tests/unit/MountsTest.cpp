@@ -211,6 +211,18 @@ TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
     EXPECT_FALSE(mounts.Find(name));
     EXPECT_FALSE(mounts.Find(name, true));
   }
+  // Nor listed, nor making folders: a listing that shows ".." or "C:" sends
+  // a caller walking the tree to names that are not there.
+  std::vector<Mounts::Listed> listed;
+  ASSERT_TRUE(mounts.List("", listed));
+  std::string text;
+  for (const Mounts::Listed& item : listed) text += item.name + (item.folder ? "/ " : " ");
+  EXPECT_EQ(text, "good.txt mods/ ");
+  for (const char* folder : {"a", "mods/a", "A"}) {
+    CASE_TRACE(folder);
+    EXPECT_FALSE(mounts.IsFolder(folder, true));
+    EXPECT_FALSE(mounts.List(folder, listed));
+  }
 }
 
 TEST(MountsFolder, SeesFilesAddedChangedAndRemovedAfterMounting) {
