@@ -412,6 +412,29 @@ TEST(MountsCInterface, MountsFindsReadsListsAndTakesNull) {
   EXPECT_EQ(tarnwick_mounts_list(nullptr, "", 0, Collect, &listing), -1);
 }
 
+// The provider's path is one to unmount by: given back byte for byte, not
+// escaped like an error line, and cut only between characters.
+TEST(MountsCInterface, FindGivesTheMountPathAsItWasGiven) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names no file with a line break or a tab";
+#else
+  test::TempDir dir;
+  const std::string path = WritePackage(dir, u"line\nbreak\tand \u00e9t\u00e9", {{u"a.txt", "a"}});
+  tarnwick_mounts* mounts = tarnwick_mounts_create();
+  ASSERT_EQ(tarnwick_mounts_add(mounts, path.c_str(), nullptr, 0, nullptr, 0), 0);
+  char provider[600] = {};
+  ASSERT_EQ(tarnwick_mounts_find(mounts, "a.txt", 0, provider, sizeof provider, nullptr), 0);
+  EXPECT_EQ(provider, path);
+  char whole[600];
+  std::memcpy(whole, provider, sizeof whole);
+  const size_t cut = path.size() - 1;  // inside the last '\u00e9'
+  ASSERT_EQ(tarnwick_mounts_find(mounts, "a.txt", 0, provider, cut + 1, nullptr), 0);
+  EXPECT_EQ(provider, path.substr(0, cut - 1));
+  EXPECT_EQ(tarnwick_mounts_remove(mounts, whole), 0);
+  tarnwick_mounts_destroy(mounts);
+#endif
+}
+
 TEST(MountsCInterface, AC89CallerReadsThroughBaseAndPatch) {
   Layers layers;
   char out[64], provider[300], error[300];
