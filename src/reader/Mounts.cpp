@@ -277,13 +277,15 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   }
   // Folders above the winner, in priority order: one open of the name each.
   // The index holds only Findable names; a folder is asked only for one
-  // that is OnDisk.
-  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && OnDisk(name, false)) {
+  // that is OnDisk below its mount point, which may be "con" or "name.".
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && Findable(name, false)) {
+    const bool wholeOnDisk = OnDisk(name, false);  // then so is every tail of it
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
       const Source& source = *snapshot->sources[position];
       if (!StartsWith(name, source.prefix, ignoreCase)) continue;
       std::string rest = Backslashed(name.substr(source.prefix.size()));
+      if (!wholeOnDisk && !OnDisk(rest, false)) continue;
       int64_t size = -1;
       if (source.dir.Stat(rest, &size) == FolderSource::Kind::File) {
         found.source = &source;
@@ -333,11 +335,12 @@ bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
   if (ignoreCase ? snapshot->foldedFolders.count(Folded(name)) != 0 : snapshot->exactFolders.count(name) != 0) {
     return true;
   }
-  if (!OnDisk(nameUtf8, true)) return false;
+  const bool wholeOnDisk = OnDisk(nameUtf8, true);
   for (uint32_t position : snapshot->folders) {
     const Source& source = *snapshot->sources[position];
-    if (StartsWith(name, source.prefix, ignoreCase) &&
-        source.dir.Stat(name.substr(source.prefix.size()), nullptr) == FolderSource::Kind::Folder) {
+    if (!StartsWith(name, source.prefix, ignoreCase)) continue;
+    const std::string rest = name.substr(source.prefix.size());
+    if ((wholeOnDisk || OnDisk(rest, true)) && source.dir.Stat(rest, nullptr) == FolderSource::Kind::Folder) {
       return true;
     }
   }

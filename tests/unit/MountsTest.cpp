@@ -225,6 +225,26 @@ TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
   }
 }
 
+// A mount point is a name in the tree, never on disk: one Windows could not
+// hold as a file name still serves the folder's files below it.
+TEST(MountsFolder, ServesItsFilesBelowAMountPointNoDiskCouldHold) {
+  test::TempDir dir;
+  dir.Write(u"loose/sub/f.txt", std::string("F"));
+#ifndef _WIN32
+  dir.Write(u"loose/sub/nul", std::string("a device's name on Windows"));
+#endif
+  for (const std::string point : {"mods/con", "aux", "what?", "name.", "x/nul.txt"}) {
+    CASE_TRACE(point);
+    Mounts mounts;
+    ASSERT_TRUE(mounts.Mount(U8(dir.Path() / "loose"), point));
+    EXPECT_EQ(Content(mounts, point + "/sub/f.txt"), "F");
+    EXPECT_EQ(Content(mounts, point + "\\sub\\f.txt", true), "F");
+    EXPECT_TRUE(mounts.IsFolder(point + "/sub"));
+    EXPECT_FALSE(mounts.Find(point + "/sub/../sub/f.txt"));
+    EXPECT_FALSE(mounts.Find(point + "/sub/nul"));
+  }
+}
+
 TEST(MountsFolder, SeesFilesAddedChangedAndRemovedAfterMounting) {
   test::TempDir dir;
   const std::string base = WritePackage(dir, u"base.pak", {{u"cfg\\game.ini", "packed"}});
