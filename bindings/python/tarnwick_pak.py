@@ -133,8 +133,13 @@ _LIST_FN = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int
 
 
 def _name_bytes(name):
+    if isinstance(name, str):
+        raw = name.encode("utf-8", "surrogatepass")
+    elif isinstance(name, (bytes, bytearray)):
+        raw = bytes(name)
+    else:
+        raise TypeError("a name is a str or bytes, not %s" % type(name).__name__)
     # ctypes would stop at a NUL and look up what comes before it.
-    raw = name if isinstance(name, bytes) else name.encode("utf-8", "surrogatepass")
     if b"\0" in raw:
         raise ValueError("embedded null character in the name %r" % (name,))
     return raw
@@ -165,13 +170,18 @@ def extract_refusal(name):
     a drive, a ".." part, a name Windows refuses), or None when it may: the
     rules tarnwick-cli extract applies. A package that opens may still hold
     such names."""
+    if isinstance(name, os.PathLike):
+        name = os.fspath(name)
     if isinstance(name, str):
         try:
             raw = name.encode("utf-8")
         except UnicodeEncodeError:
             return "it is not valid Unicode"
-    else:
+    elif isinstance(name, (bytes, bytearray, memoryview)):
         raw = bytes(name)
+    else:
+        # bytes(5) would be five NULs, and a reason that is not the caller's.
+        raise TypeError("a name is a str or bytes, not %s" % type(name).__name__)
     if b"\0" in raw:
         return "it holds a character that Windows file names cannot have"
     reason = ctypes.create_string_buffer(256)
@@ -274,6 +284,9 @@ class Package(_Owner):
     def _index(self, index):
         if index is None:
             raise KeyError("no entry of that name (find gave None)")
+        if isinstance(index, bool):
+            # True would read entry 1: a test's result passed by mistake.
+            raise TypeError("an entry is an index or a name, not a bool")
         index = operator.index(index)
         if not 0 <= index < self._count:
             raise IndexError("no entry %d in a package of %d" % (index, self._count))

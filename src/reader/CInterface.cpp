@@ -46,6 +46,18 @@ void SetError(char* error, size_t errorSize, const std::string& text) {
 
 namespace {
 
+// A path handed back to be used again, so as it is, not escaped as an
+// error line is: cut to fit between characters and terminated.
+void CopyPath(char* out, size_t outSize, const std::string& text) {
+  if (!out || outSize == 0) return;
+  size_t used = text.size() < outSize ? text.size() : outSize - 1;
+  if (used < text.size()) {
+    while (used > 0 && (static_cast<unsigned char>(text[used]) & 0xC0) == 0x80) --used;
+  }
+  std::memcpy(out, text.data(), used);
+  out[used] = '\0';
+}
+
 // Path is what FileSource opens; shown, the same in UTF-8 for the error line.
 template <typename Path>
 tarnwick_pak* Open(const Path& path, const std::string& shown, char* error, size_t errorSize) {
@@ -84,6 +96,7 @@ tarnwick_pak* OpenPackage(const std::filesystem::path& path, const std::string& 
 
 }  // namespace tarnwick::pak::c_interface
 
+using tarnwick::pak::c_interface::CopyPath;
 using tarnwick::pak::c_interface::OpenGuarded;
 using tarnwick::pak::c_interface::SetError;
 
@@ -184,7 +197,7 @@ int TARNWICK_CALL tarnwick_mounts_find(const tarnwick_mounts* mounts, const char
   try {
     const tarnwick::pak::Mounts::Found found = mounts->mounts.Find(name_utf8, ignore_case != 0);
     if (!found) return -1;
-    SetError(mount_path, mount_path_size, found.MountPath());
+    CopyPath(mount_path, mount_path_size, found.MountPath());
     if (entry) *entry = found.entry;
     return 0;
   } catch (const std::bad_alloc&) {

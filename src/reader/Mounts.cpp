@@ -143,7 +143,8 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       if (findable && !shadowed) {
         snapshot->slots[at] = Mounts::Snapshot::Slot{name.data(), hash, static_cast<uint32_t>(name.size()), tag, i};
       }
-      const size_t cut = full.find_last_of("\\/");
+      // A folder that only a name found nowhere makes is no folder either.
+      const size_t cut = findable ? full.find_last_of("\\/") : std::string::npos;
       if (cut != std::string::npos && (cut != parent.size() || full.compare(0, cut, parent) != 0)) {
         parent.assign(full, 0, cut);
         AddFolders(*snapshot, parent);
@@ -276,13 +277,15 @@ Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   }
   // Folders above the winner, in priority order: one open of the name each.
   // The index holds only Findable names; a folder is asked only for one
-  // that is OnDisk.
-  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && OnDisk(name, false)) {
+  // that is OnDisk below its mount point, which may be "con" or "name.".
+  if (!snapshot->folders.empty() && snapshot->folders[0] < winner && Findable(name, false)) {
+    const bool wholeOnDisk = OnDisk(name, false);  // then so is every tail of it
     for (uint32_t position : snapshot->folders) {
       if (position >= winner) break;
       const Source& source = *snapshot->sources[position];
       if (!StartsWith(name, source.prefix, ignoreCase)) continue;
       std::string rest = Backslashed(name.substr(source.prefix.size()));
+      if (!wholeOnDisk && !OnDisk(rest, false)) continue;
       int64_t size = -1;
       if (source.dir.Stat(rest, &size) == FolderSource::Kind::File) {
         found.source = &source;
@@ -332,11 +335,12 @@ bool Mounts::IsFolder(std::string_view nameUtf8, bool ignoreCase) const {
   if (ignoreCase ? snapshot->foldedFolders.count(Folded(name)) != 0 : snapshot->exactFolders.count(name) != 0) {
     return true;
   }
-  if (!OnDisk(nameUtf8, true)) return false;
+  const bool wholeOnDisk = OnDisk(nameUtf8, true);
   for (uint32_t position : snapshot->folders) {
     const Source& source = *snapshot->sources[position];
-    if (StartsWith(name, source.prefix, ignoreCase) &&
-        source.dir.Stat(name.substr(source.prefix.size()), nullptr) == FolderSource::Kind::Folder) {
+    if (!StartsWith(name, source.prefix, ignoreCase)) continue;
+    const std::string rest = name.substr(source.prefix.size());
+    if ((wholeOnDisk || OnDisk(rest, true)) && source.dir.Stat(rest, nullptr) == FolderSource::Kind::Folder) {
       return true;
     }
   }
@@ -356,6 +360,7 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
   };
   bool any = folderUtf8.empty();
   std::vector<std::pair<std::string, bool>> items;
+  std::string full;
   for (const auto& source : snapshot->sources) {
     if (!StartsWith(below, source->prefix, ignoreCase)) {
       // A mount point deeper down shows as a folder here.
@@ -380,6 +385,9 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
     for (int32_t i = 0; i < source->package.Count(); ++i) {
       const std::string_view name = source->package.Name(i);
       if (name.size() <= within.size() || !StartsWith(name, within, ignoreCase)) continue;
+      // Only what Find would give: no "..", "C:" or empty part listed.
+      full.assign(source->prefix).append(name);
+      if (!Findable(full, false)) continue;
       const std::string_view rest = name.substr(within.size());
       const size_t cut = rest.find_first_of("\\/");
       if (cut == 0) continue;

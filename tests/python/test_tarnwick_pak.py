@@ -117,6 +117,9 @@ class PackedByTheCli(unittest.TestCase):
                 ("missing name", lambda: pak.read("ui/nope.png"), KeyError),
                 ("index of a missing name", lambda: pak.read(pak.find("UI/Nope.png", ignore_case=True)), KeyError),
                 ("size of a missing name", lambda: pak.size(pak.find("nope")), KeyError),
+                ("a float as a name", lambda: pak.find(1.5), TypeError),
+                ("None as a name", lambda: pak.find(None), TypeError),
+                ("a bool as an index", lambda: pak.read(True), TypeError),
             ]
             for label, action, expected in rows:
                 with self.subTest(label):
@@ -279,6 +282,9 @@ class MountedTree(unittest.TestCase):
             ("negative size", lambda: mounts.read("ui/button.png", 0, -1), ValueError),
             ("a package that is not there", lambda: mounts.mount(os.path.join(self.work, "nope.pak")),
              tarnwick_pak.PackageError),
+            ("an int as a name", lambda: mounts.read(5), TypeError),
+            ("None as a folder", lambda: mounts.list(None), TypeError),
+            ("an int as a mount point", lambda: mounts.mount(self.paths["loose"], point=5), TypeError),
         ]
         for label, action, expected in rows:
             with self.subTest(label):
@@ -390,6 +396,12 @@ class ExtractNames(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertIsNone(tarnwick_pak.extract_refusal(name))
         self.assertIn("..", tarnwick_pak.extract_refusal("../x"))
+        self.assertIsNone(tarnwick_pak.extract_refusal(pathlib.PurePosixPath("ui/button.png")))
+        # bytes(5) is five NULs: no reason about the caller's name.
+        for not_a_name in (5, True, None, [0]):
+            with self.subTest(not_a_name=not_a_name):
+                with self.assertRaises(TypeError):
+                    tarnwick_pak.extract_refusal(not_a_name)
 
 
 class RefusedPackages(unittest.TestCase):

@@ -211,6 +211,38 @@ TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
     EXPECT_FALSE(mounts.Find(name));
     EXPECT_FALSE(mounts.Find(name, true));
   }
+  // Nor listed, nor making folders: a listing that shows ".." or "C:" sends
+  // a caller walking the tree to names that are not there.
+  std::vector<Mounts::Listed> listed;
+  ASSERT_TRUE(mounts.List("", listed));
+  std::string text;
+  for (const Mounts::Listed& item : listed) text += item.name + (item.folder ? "/ " : " ");
+  EXPECT_EQ(text, "good.txt mods/ ");
+  for (const char* folder : {"a", "mods/a", "A"}) {
+    CASE_TRACE(folder);
+    EXPECT_FALSE(mounts.IsFolder(folder, true));
+    EXPECT_FALSE(mounts.List(folder, listed));
+  }
+}
+
+// A mount point is a name in the tree, never on disk: one Windows could not
+// hold as a file name still serves the folder's files below it.
+TEST(MountsFolder, ServesItsFilesBelowAMountPointNoDiskCouldHold) {
+  test::TempDir dir;
+  dir.Write(u"loose/sub/f.txt", std::string("F"));
+#ifndef _WIN32
+  dir.Write(u"loose/sub/nul", std::string("a device's name on Windows"));
+#endif
+  for (const std::string point : {"mods/con", "aux", "what?", "name.", "x/nul.txt"}) {
+    CASE_TRACE(point);
+    Mounts mounts;
+    ASSERT_TRUE(mounts.Mount(U8(dir.Path() / "loose"), point));
+    EXPECT_EQ(Content(mounts, point + "/sub/f.txt"), "F");
+    EXPECT_EQ(Content(mounts, point + "\\sub\\f.txt", true), "F");
+    EXPECT_TRUE(mounts.IsFolder(point + "/sub"));
+    EXPECT_FALSE(mounts.Find(point + "/sub/../sub/f.txt"));
+    EXPECT_FALSE(mounts.Find(point + "/sub/nul"));
+  }
 }
 
 TEST(MountsFolder, SeesFilesAddedChangedAndRemovedAfterMounting) {
@@ -398,6 +430,29 @@ TEST(MountsCInterface, MountsFindsReadsListsAndTakesNull) {
   EXPECT_EQ(tarnwick_mounts_read(nullptr, "a", 0, 0, out, 1), -1);
   EXPECT_EQ(tarnwick_mounts_exists(nullptr, "a", 0), 0);
   EXPECT_EQ(tarnwick_mounts_list(nullptr, "", 0, Collect, &listing), -1);
+}
+
+// The provider's path is one to unmount by: given back byte for byte, not
+// escaped like an error line, and cut only between characters.
+TEST(MountsCInterface, FindGivesTheMountPathAsItWasGiven) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names no file with a line break or a tab";
+#else
+  test::TempDir dir;
+  const std::string path = WritePackage(dir, u"line\nbreak\tand \u00e9t\u00e9", {{u"a.txt", "a"}});
+  tarnwick_mounts* mounts = tarnwick_mounts_create();
+  ASSERT_EQ(tarnwick_mounts_add(mounts, path.c_str(), nullptr, 0, nullptr, 0), 0);
+  char provider[600] = {};
+  ASSERT_EQ(tarnwick_mounts_find(mounts, "a.txt", 0, provider, sizeof provider, nullptr), 0);
+  EXPECT_EQ(provider, path);
+  char whole[600];
+  std::memcpy(whole, provider, sizeof whole);
+  const size_t cut = path.size() - 1;  // inside the last '\u00e9'
+  ASSERT_EQ(tarnwick_mounts_find(mounts, "a.txt", 0, provider, cut + 1, nullptr), 0);
+  EXPECT_EQ(provider, path.substr(0, cut - 1));
+  EXPECT_EQ(tarnwick_mounts_remove(mounts, whole), 0);
+  tarnwick_mounts_destroy(mounts);
+#endif
 }
 
 TEST(MountsCInterface, AC89CallerReadsThroughBaseAndPatch) {
