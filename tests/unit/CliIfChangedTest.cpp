@@ -278,13 +278,17 @@ TEST_F(CliIfChanged, ADepfileThatIsThePackageAnInputOrNoFileIsRefusedBeforeAnyth
     // Links and FIFOs are made only on POSIX; case folds only on Windows.
     if ((c.where == kPosix && kWindowsBuild) || (c.where == kFoldingCase && !kFoldCaseInPaths)) continue;
     fs::remove(pak);
-    if (!c.freshPackage) ASSERT_EQ(Pack("pw"), 0) << console.err;
+    if (!c.freshPackage) {
+      ASSERT_EQ(Pack("pw"), 0) << console.err;
+    }
     const bool hadPackage = fs::exists(pak);
     const std::vector<uint8_t> package = hadPackage ? ReadAll(pak) : std::vector<uint8_t>();
     EXPECT_EQ(Pack("pw", {u"@" + FromPath(dir.Path() / "list.txt"), u"--if-changed", u"--depfile", c.depfile}), 1);
     EXPECT_TRUE(Has(console.err, c.says)) << console.err;
     EXPECT_EQ(fs::exists(pak), hadPackage);
-    if (hadPackage) EXPECT_EQ(ReadAll(pak), package);
+    if (hadPackage) {
+      EXPECT_EQ(ReadAll(pak), package);
+    }
     EXPECT_EQ(ReadText(source), "alpha");
     EXPECT_EQ(ReadText(dir.Path() / "list.txt"), "a.txt\n");
     EXPECT_FALSE(fs::exists(dir.Path() / "deps"));
