@@ -2,6 +2,7 @@
 
 #include "TarnwickVersion.h"
 #include "cli/CommandTable.h"
+#include "cli/ParseArgs.h"
 #include "cli/common/PathText.h"
 
 namespace tarnwick {

@@ -24,7 +24,4 @@ struct CliArgs {
   bool ifChanged = false;
 };
 
-// False with a one-line reason when the arguments do not make a command.
-bool ParseCliArgs(const std::vector<std::u16string>& args, CliArgs& out, std::string& error);
-
 }  // namespace tarnwick

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/CliArgs.h"
+#include "cli/ParseArgs.h"
 #include "platform/Text.h"
 
 namespace tarnwick {

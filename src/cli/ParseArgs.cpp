@@ -1,4 +1,4 @@
-#include "cli/CliArgs.h"
+#include "cli/ParseArgs.h"
 
 #include "cli/CommandTable.h"
 #include "cli/common/PathText.h"
