@@ -16,11 +16,14 @@ struct CliArgs {
   std::vector<std::u16string> paths;        // pack PATH..., extract NAME...
   std::vector<std::u16string> listFiles;    // pack @LISTFILE
   std::vector<std::u16string> excludes;     // pack, diff --exclude
+  std::vector<std::u16string> patchOf;      // pack --patch-of, lowest first
   bool dryRun = false;
   bool passwordStdin = false;
   bool json = false;
   bool force = false;
   bool ifChanged = false;
+  bool mounted = false;     // list --mounted
+  bool ignoreCase = false;  // cat --ignore-case
 };
 
 // False with a one-line reason when the arguments do not make a command.
