@@ -1,5 +1,7 @@
 // list --mounted: the tree several packages and folders make as one, each
 // name with the mount an engine would read it from.
+#include <algorithm>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,27 @@ struct Row {
   int64_t size;
   const std::u16string* mount;
 };
+
+namespace fs = std::filesystem;
+
+// A link in a mounted folder back to a folder above it: walking it would list
+// the same files again at every level the system lets a path reach.
+bool LinksBackUp(const std::vector<std::u16string>& paths, const std::string& folder) {
+  std::string relative = folder;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  for (const std::u16string& mount : paths) {
+    std::error_code error;
+    const fs::path at = ToFsPath(mount) / fs::u8path(relative);
+    if (!fs::is_symlink(at, error)) continue;
+    const fs::path target = fs::canonical(at, error);
+    if (error) continue;
+    const fs::path parent = fs::canonical(at.parent_path(), error);
+    if (error) continue;
+    const auto mismatch = std::mismatch(target.begin(), target.end(), parent.begin(), parent.end());
+    if (mismatch.first == target.end()) return true;  // the target is the parent or above it
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -41,7 +64,12 @@ ExitCode RunListMounted(const CliArgs& args, Console& console) {
     for (const pak::Mounts::Listed& item : listed) {
       std::string full = folder.empty() ? item.name : folder + "\\" + item.name;
       if (item.folder) {
-        below.push_back(std::move(full));
+        if (LinksBackUp(paths, full)) {
+          console.Err("tarnwick-cli: warning: " + PlainText(Utf8ToUtf16KeepingBytes(full)) +
+                      " links to a folder above it; not walked\n");
+        } else {
+          below.push_back(std::move(full));
+        }
         continue;
       }
       const pak::Mounts::Found found = mounts.Find(full);
