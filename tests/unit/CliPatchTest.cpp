@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,8 +109,8 @@ TEST_F(CliPatch, NothingChangedWritesAnEmptyPatchAndIfChangedKeepsIt) {
   EXPECT_EQ(empty.defect, "");
   EXPECT_EQ(empty.entryCount, 0);
   // The base is a prerequisite: a new base may make another patch.
-  std::ifstream depfile(dir.Path() / "patch.d");
-  const std::string deps((std::istreambuf_iterator<char>(depfile)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> depBytes = ReadAll(dir.Path() / "patch.d");
+  const std::string deps(depBytes.begin(), depBytes.end());
   EXPECT_TRUE(Has(deps, "base.pak")) << deps;
 
   ASSERT_EQ(Pack("patch.pak", patchOf), 0) << console.err;
