@@ -16,12 +16,15 @@ struct CliArgs {
   std::vector<std::u16string> paths;        // pack PATH..., extract NAME...
   std::vector<std::u16string> listFiles;    // pack @LISTFILE
   std::vector<std::u16string> excludes;     // pack, diff --exclude
+  std::vector<std::u16string> patchOf;      // pack --patch-of, lowest first
   bool dryRun = false;
   bool passwordStdin = false;
   bool allowEmptyPassword = false;
   bool json = false;
   bool force = false;
   bool ifChanged = false;
+  bool mounted = false;     // list --mounted
+  bool ignoreCase = false;  // cat --ignore-case
 };
 
 }  // namespace tarnwick

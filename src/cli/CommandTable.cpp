@@ -80,6 +80,35 @@ std::string RefusePackCombination(const CliArgs& args) {
   return {};
 }
 
+CliOption PatchOf() {
+  CliOption option;
+  option.longName = u"--patch-of";
+  option.valueName = "BASE.pak";
+  option.values = &CliArgs::patchOf;
+  option.help =
+      "pack only what is new or differs from BASE.pak (bytes compared\n"
+      "unscrambled); given again, each base goes over the ones before";
+  return option;
+}
+
+// A row of the help alone: the parser takes nothing into it.
+CliArgument HelpRow(const char* name, const char* help) {
+  CliArgument argument;
+  argument.name = name;
+  argument.help = help;
+  return argument;
+}
+
+std::string RefuseListCombination(const CliArgs& args) {
+  if (!args.mounted && !args.paths.empty()) return "list takes one package; list --mounted takes several";
+  return {};
+}
+
+std::string RefuseCatCombination(const CliArgs& args) {
+  if (args.paths.size() < 2) return "cat needs a package or folder, then the NAME of an entry";
+  return {};
+}
+
 CliOption PackOutput() {
   CliOption option = Required(
       Value(u"-o", u"--output", "OUT.pak", &CliArgs::output, "the output -o",
@@ -97,7 +126,8 @@ std::vector<CliCommandSpec> MakeCommands() {
   commands.push_back({
       u"pack",
       {"pack ROOT -o OUT.pak [PATH...] [@LISTFILE] [--exclude GLOB]... [--dry-run]",
-       "[--password-stdin [--allow-empty-password]] [--if-changed] [--depfile FILE]"},
+        "[--password-stdin [--allow-empty-password]] [--if-changed] [--depfile FILE]",
+        "[--patch-of BASE.pak]..."},
       "Packs files below ROOT into OUT.pak; stored names are their paths below ROOT.\n",
       {One("ROOT", "the root", &CliArgs::root, "the game's root folder"),
        Rest("PATH...", "the path", &CliArgs::paths,
@@ -123,7 +153,8 @@ std::vector<CliCommandSpec> MakeCommands() {
        Value(u"", u"--depfile", "FILE", &CliArgs::depfile, "the --depfile",
              "write a Make/Ninja dependency file: OUT.pak, then every file\n"
              "packed, folder walked and list file read; also when\n"
-             "--if-changed finds nothing to do")},
+             "--if-changed finds nothing to do"),
+       PatchOf()},
       RefusePackCombination,
       "",
       kExitBadInput,
@@ -131,12 +162,17 @@ std::vector<CliCommandSpec> MakeCommands() {
   });
   commands.push_back({
       u"list",
-      {"list PAK [--json]"},
-      "Prints the package's key and entry count, then name, size and offset of each entry.\n",
-      {One("PAK", "the package", &CliArgs::package)},
+      {"list PAK [--json]", "[--mounted PAK_OR_FOLDER...]"},
+      "Prints the package's key and entry count, then name, size and offset of each entry.\n"
+      "With --mounted, the tree the packages and folders make mounted in the order given\n"
+      "(the last wins): name, size and the mount providing it, by name.\n",
+      {One("PAK", "the package", &CliArgs::package),
+       Rest("PAK_OR_FOLDER...", "the package or folder", &CliArgs::paths,
+            "with --mounted, more packages and folders, each over the ones before")},
       "list takes one package",
-      {Switch(u"--json", &CliArgs::json, kJsonHelp)},
-      nullptr,
+      {Switch(u"--json", &CliArgs::json, kJsonHelp),
+       Switch(u"--mounted", &CliArgs::mounted, "list the merged tree, with the mount providing each name")},
+      RefuseListCombination,
       "",
       kExitBadInput,
       RunList,
@@ -183,6 +219,20 @@ std::vector<CliCommandSpec> MakeCommands() {
       // diff answers as cmp does: 1 says the sides differ, so trouble is 2.
       kExitDiffTrouble,
       RunDiff,
+  });
+  commands.push_back({
+      u"cat",
+      {"cat PAK_OR_FOLDER... NAME [--ignore-case]"},
+      "Writes one entry's bytes to standard output, looked up through the packages and\n"
+      "folders mounted in the order given: the last that holds NAME provides it.\n",
+      {Rest("PAK_OR_FOLDER...", "the argument", &CliArgs::paths, "packages and folders, each over the ones before"),
+       HelpRow("NAME", "the entry, with \\ or /")},
+      "cat needs a package or folder, then the NAME of an entry",
+      {Switch(u"--ignore-case", &CliArgs::ignoreCase, "match ASCII letters of either case")},
+      RefuseCatCombination,
+      "",
+      kExitBadInput,
+      RunCat,
   });
   return commands;
 }

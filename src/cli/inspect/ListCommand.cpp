@@ -6,6 +6,7 @@
 namespace tarnwick {
 
 ExitCode RunList(const CliArgs& args, Console& console) {
+  if (args.mounted) return RunListMounted(args, console);
   FileSource source;
   pak::Directory directory;
   if (const ExitCode code = OpenPackage(args.package, false, console, source, directory)) return code;

@@ -14,6 +14,7 @@
 #include "cli/common/JsonText.h"
 #include "cli/common/PathText.h"
 #include "cli/pack/Password.h"
+#include "cli/pack/PatchOf.h"
 #include "cli/pack/Progress.h"
 #include "entries/EntryTable.h"
 #include "pack/PackFormat.h"
@@ -222,7 +223,7 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   request.pathsNamed = !args.paths.empty() || !args.listFiles.empty();
   request.excludes = args.excludes;
   // Sizes let the dependency file's place be checked against few sources.
-  request.measure = args.dryRun || !args.depfile.empty();
+  request.measure = args.dryRun || !args.depfile.empty() || !args.patchOf.empty();
   request.pastTheLimit = args.dryRun;
   std::string error;
   // Read first, such a list file would take the password's line and show it
@@ -311,6 +312,12 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
       FromFsPath(AbsoluteLexical(ToFsPath(listFile)), absolute);
       inputs.push_back(absolute);
     }
+    // A base that changes changes what the patch leaves out.
+    for (const std::u16string& base : args.patchOf) {
+      std::u16string absolute;
+      FromFsPath(AbsoluteLexical(ToFsPath(base)), absolute);
+      inputs.push_back(absolute);
+    }
     std::string refusal;
     if (!DepfileText(args.output, inputs, input.depfileText, refusal)) {
       Complain(console, "--depfile: " + refusal);
@@ -371,6 +378,9 @@ ExitCode CheckDepfilePlace(const CliArgs& args, const PackInput& input, Console&
   if (IdentityOfPath(input.destination) == identity) return clash("the package itself");
   for (const std::u16string& listFile : args.listFiles) {
     if (IdentityOfPath(listFile) == identity) return clash("the list file " + Quoted(listFile));
+  }
+  for (const std::u16string& base : args.patchOf) {
+    if (SamePlace(args.depfile, base) || IdentityOfPath(base) == identity) return clash("the base package " + Quoted(base));
   }
   // As with the package among the sources: only a file of its size can be it.
   for (const GatheredFile& file : input.gathered.files) {
@@ -491,11 +501,45 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
   return WriteDepfileOf(args, input, console);
 }
 
+// --patch-of: the files the bases already hold left out, and the names
+// they hold that the tree has lost listed, before anything is written.
+ExitCode LeaveOutBases(const CliArgs& args, PackInput& input, Console& console) {
+  for (const std::u16string& base : args.patchOf) {
+    if (!input.toStandardOutput &&
+        (SamePlace(base, input.destination) || IdentityOfPath(base) == IdentityOfPath(input.destination))) {
+      Complain(console, "--patch-of: the base package " + Quoted(base) +
+                            " is the destination itself; a patch goes into a package of its own");
+      return kExitBadInput;
+    }
+  }
+  const size_t gathered = input.gathered.files.size();
+  PatchPlan plan;
+  if (const ExitCode code = LeaveOutUnchanged(args.patchOf, input.gathered.files, plan, console)) return code;
+  if (gathered > 0 && input.gathered.files.empty()) {
+    console.Err("tarnwick-cli: note: all " + std::to_string(gathered) +
+                " files are the same in the base; the patch is empty\n");
+  } else if (plan.unchanged > 0) {
+    console.Err("tarnwick-cli: note: " + std::to_string(plan.unchanged) + " of " + std::to_string(gathered) +
+                " files are the same in the base and left out\n");
+  }
+  if (!plan.removed.empty()) {
+    std::string text = "tarnwick-cli: note: " + std::to_string(plan.removed.size()) +
+                       (plan.removed.size() == 1 ? " name" : " names") +
+                       " of the base not in the tree; a patch cannot remove them:\n";
+    for (const std::u16string& name : plan.removed) text += "  " + PlainText(name) + "\n";
+    console.Err(text);
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 ExitCode RunPack(const CliArgs& args, Console& console) {
   PackInput input;
   if (const ExitCode code = PreparePack(args, console, input)) return code;
+  if (!args.patchOf.empty()) {
+    if (const ExitCode code = LeaveOutBases(args, input, console)) return code;
+  }
   return args.dryRun ? ReportDryRun(input, console) : Pack(input, args, console);
 }
 
