@@ -93,7 +93,7 @@ TEST_F(CliPatch, DryRunListsWhatThePatchWouldHoldAndTheNamesItCannotRemove) {
   ASSERT_EQ(Run({u"pack", At("root"), u"-o", At("patch.pak"), u"--patch-of", At("base.pak"), u"--dry-run"}), 0)
       << console.err;
   EXPECT_EQ(console.out.substr(0, console.out.find(" files, ")),
-            "9\tc.txt\n3\tnew.txt\n4\tsub\\b.txt\n3");
+            "9\tc.txt\n3\tnew.txt\n4\tsub\\b.txt\nwould pack 3");
   EXPECT_TRUE(Has(console.err, "  gone.txt\n")) << console.err;
   EXPECT_FALSE(fs::exists(dir.Path() / "patch.pak"));
 }
@@ -117,7 +117,7 @@ TEST_F(CliPatch, NothingChangedWritesAnEmptyPatchAndIfChangedKeepsIt) {
   EXPECT_TRUE(Has(console.out, "up to date")) << console.out;
   dir.Write(u"root/a.txt", "alphA");
   ASSERT_EQ(Pack("patch.pak", patchOf), 0) << console.err;
-  EXPECT_TRUE(Has(console.out, "packed 1 files")) << console.out;
+  EXPECT_TRUE(Has(console.out, "packed 1 file,")) << console.out;
 }
 
 TEST_F(CliPatch, APatchOfAPatchComparesWithBothBasesTheLastOnTop) {
@@ -211,7 +211,7 @@ TEST_F(CliMounted, CatRefusesAMissingNameAMissingMountAndATerminal) {
     std::vector<std::u16string> args;
     const char* says;
   } cases[] = {
-      {{u"cat", At("base.pak"), u"nope.txt"}, "holds the entry \"nope.txt\""},
+      {{u"cat", At("base.pak"), u"nope.txt"}, "holds the entry 'nope.txt'"},
       {{u"cat", At("base.pak"), u"SUB/B.TXT"}, "holds the entry"},
       {{u"cat", At("loose"), u"../base.pak"}, "'..' part"},
       {{u"cat", At("nothere.pak"), u"a.txt"}, "does not exist"},
