@@ -72,7 +72,7 @@ TEST_F(CliPatch, APatchHoldsOnlyWhatChangedAndMountedOverItsBaseGivesTheTree) {
   ASSERT_EQ(Pack("patch.pak", {u"--patch-of", At("base.pak")}, "xyz"), 0) << console.err;
   EXPECT_EQ(NamesIn(dir.Path() / "patch.pak"), (std::vector<std::u16string>{u"c.txt", u"new.txt", u"sub\\b.txt"}));
   EXPECT_TRUE(Has(console.out, "packed 3 files")) << console.out;
-  EXPECT_TRUE(Has(console.err, "1 of 4 files are the same in the base")) << console.err;
+  EXPECT_TRUE(Has(console.err, "1 of 4 files is the same in the base")) << console.err;
   EXPECT_TRUE(Has(console.err, "1 name of the base not in the tree; a patch cannot remove them:\n  gone.txt\n"))
       << console.err;
 

@@ -516,11 +516,11 @@ ExitCode LeaveOutBases(const CliArgs& args, PackInput& input, Console& console) 
   PatchPlan plan;
   if (const ExitCode code = LeaveOutUnchanged(args.patchOf, input.gathered.files, plan, console)) return code;
   if (gathered > 0 && input.gathered.files.empty()) {
-    console.Err("tarnwick-cli: note: all " + std::to_string(gathered) +
-                " files are the same in the base; the patch is empty\n");
+    console.Err("tarnwick-cli: note: " + std::string(gathered == 1 ? "the " : "all ") +
+                CountOf(gathered, "file is", "files are") + " the same in the base; the patch is empty\n");
   } else if (plan.unchanged > 0) {
-    console.Err("tarnwick-cli: note: " + std::to_string(plan.unchanged) + " of " + std::to_string(gathered) +
-                " files are the same in the base and left out\n");
+    console.Err("tarnwick-cli: note: " + std::to_string(plan.unchanged) + " of " + CountOf(gathered, "file", "files") +
+                (plan.unchanged == 1 ? " is" : " are") + " the same in the base and left out\n");
   }
   if (!plan.removed.empty()) {
     std::string text = "tarnwick-cli: note: " + std::to_string(plan.removed.size()) +
