@@ -14,6 +14,7 @@
 #include "platform/HostSystem.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
+#include "support/Contains.h"
 #include "support/FakeConsole.h"
 #include "support/PackBuilder.h"
 #include "support/PackReader.h"
@@ -34,9 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FromPath;
+using test::Has;
 using test::ReadAll;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct CliEdges : ::testing::Test {
   test::TempDir dir;

@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
+#include "support/Contains.h"
 #include "support/FakeConsole.h"
 #include "support/TempDir.h"
 
@@ -28,9 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FromPath;
+using test::Has;
 using test::ReadAll;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string ReadText(const fs::path& path) {
   const std::vector<uint8_t> bytes = ReadAll(path);

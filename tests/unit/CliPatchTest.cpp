@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "reader/Mounts.h"
 #include "support/CaseTrace.h"
+#include "support/Contains.h"
 #include "support/FakeConsole.h"
 #include "support/PackReader.h"
 #include "support/TempDir.h"
@@ -20,9 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FromPath;
+using test::Has;
 using test::ReadAll;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::u16string> NamesIn(const fs::path& pak) {
   std::vector<std::u16string> names;
