@@ -16,12 +16,7 @@ uint32_t Le32(const uint8_t* in) {
 }
 
 Problem Fail(Defect defect, int32_t record = 0, int64_t found = 0, int64_t expected = 0) {
-  Problem problem;
-  problem.defect = defect;
-  problem.record = record;
-  problem.found = found;
-  problem.expected = expected;
-  return problem;
+  return Problem{defect, record, found, expected};
 }
 
 std::string RecordText(int32_t record) { return "record " + std::to_string(record) + ": "; }

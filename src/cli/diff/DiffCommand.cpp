@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-AfterDiffCompare& Hook() {
-  static AfterDiffCompare hook;
-  return hook;
-}
+NameSeam& Hook() { return SeamOf<AfterDiffCompareSeam>(); }
 
 struct Item {
   const std::u16string* name;
@@ -234,11 +231,7 @@ std::string JsonItem(const Difference& d) {
 
 }  // namespace
 
-AfterDiffCompare SetAfterDiffCompare(AfterDiffCompare hook) {
-  AfterDiffCompare previous = std::move(Hook());
-  Hook() = std::move(hook);
-  return previous;
-}
+AfterDiffCompare SetAfterDiffCompare(AfterDiffCompare hook) { return SetSeam<AfterDiffCompareSeam>(std::move(hook)); }
 
 ExitCode RunDiff(const CliArgs& args, Console& console) {
   Side older(args.package, "old"), newer(args.newSide, "new");

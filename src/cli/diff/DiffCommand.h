@@ -1,12 +1,12 @@
 #pragma once
 // For tests: a hook run once an entry's bytes compared the same, before the
 // folder files are checked for a change while they were read.
-#include <functional>
-#include <string>
+#include "cli/common/NameSeam.h"
 
 namespace tarnwick {
 
-using AfterDiffCompare = std::function<void(const std::u16string& storedName)>;
+using AfterDiffCompare = NameSeam;
+struct AfterDiffCompareSeam;
 // Sets the hook (none when empty) and returns the one it replaces.
 AfterDiffCompare SetAfterDiffCompare(AfterDiffCompare hook);
 

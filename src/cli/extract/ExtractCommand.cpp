@@ -16,17 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-BeforeExtractWrite& Hook() {
-  static BeforeExtractWrite hook;
-  return hook;
-}
+NameSeam& Hook() { return SeamOf<BeforeExtractWriteSeam>(); }
 
 }  // namespace
 
 BeforeExtractWrite SetBeforeExtractWrite(BeforeExtractWrite hook) {
-  BeforeExtractWrite previous = std::move(Hook());
-  Hook() = std::move(hook);
-  return previous;
+  return SetSeam<BeforeExtractWriteSeam>(std::move(hook));
 }
 
 // Everything is refused before anything is written; what changes on the
