@@ -330,6 +330,25 @@ TEST_F(CliEdges, OutputNamingStandardOutputStreamsThePackage) {
   }
 }
 
+// Standard output opened onto the base without truncating it would write the
+// patch into the package it is compared with.
+TEST_F(CliEdges, APatchToStandardOutputThatIsItsBaseIsRefused) {
+  dir.Write(u"root/a.txt", "alpha");
+  ASSERT_EQ(Pack({}).exitCode, 0);
+  dir.Write(u"root/b.txt", "beta");
+  const std::vector<uint8_t> base = ReadAll(dir.Path() / "out.pak");
+  for (const char* command : {
+           "\"$CLI\" pack root -o - --patch-of out.pak --password-stdin >>out.pak",
+           "\"$CLI\" pack root -o /dev/stdout --patch-of ./out.pak --password-stdin 1<>out.pak",
+       }) {
+    CASE_TRACE(command);
+    const test::ProgramRun run = Shell(command, "pw\n");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "is standard output itself")) << run.err;
+    EXPECT_EQ(ReadAll(dir.Path() / "out.pak"), base);
+  }
+}
+
 TEST_F(CliEdges, OutputThatIsAnotherStreamOrNoRegularFileIsRefused) {
   dir.Write(u"root/a.txt", "alpha");
   ASSERT_EQ(mkfifo((dir.Path() / "fifo").c_str(), 0644), 0);

@@ -505,10 +505,15 @@ ExitCode Pack(PackInput& input, const CliArgs& args, Console& console) {
 // they hold that the tree has lost listed, before anything is written.
 ExitCode LeaveOutBases(const CliArgs& args, PackInput& input, Console& console) {
   for (const std::u16string& base : args.patchOf) {
-    if (!input.toStandardOutput &&
-        (SamePlace(base, input.destination) || IdentityOfPath(base) == IdentityOfPath(input.destination))) {
-      Complain(console, "--patch-of: the base package " + Quoted(base) +
-                            " is the destination itself; a patch goes into a package of its own");
+    // Standard output opened onto the base (>> or 1<>) would write into it.
+    const bool isDestination = input.toStandardOutput
+                                   ? IdentityOfPath(base) == IdentityOfStream(stdout)
+                                   : SamePlace(base, input.destination) ||
+                                         IdentityOfPath(base) == IdentityOfPath(input.destination);
+    if (isDestination) {
+      Complain(console, "--patch-of: the base package " + Quoted(base) + " is " +
+                            (input.toStandardOutput ? "standard output itself" : "the destination itself") +
+                            "; a patch goes into a package of its own");
       return kExitBadInput;
     }
   }
