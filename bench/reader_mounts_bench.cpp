@@ -1,6 +1,6 @@
 // Mounts as an engine uses them: finding every name with 1, 4 and 16
 // packages of 9999 entries mounted, against one Package of 9999 entries
-// (per lookup), and open + find + read every entry of 9999 spread over 4
+// (per lookup) and against PhysFS with the same 16 as stored zips, and open + find + read every entry of 9999 spread over 4
 // mounted packages against the same 9999 in one package. Also the memory
 // a mounted entry costs. Warm runs, in the thread's CPU time, as in
 // reader_package_bench.
@@ -22,6 +22,10 @@ int main() {
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifdef TARNWICK_HAVE_PHYSFS
+#include <physfs.h>
+#endif
 
 #include "reader/FileSource.h"
 #include "reader/Mounts.h"
@@ -100,6 +104,42 @@ std::vector<Asset> Assets(const std::string& stem, int count, int sizeFrom) {
   return assets;
 }
 
+// PhysFS searches its mounts one after another: the same 16 sets as zips
+// without compression (Python's zipfile), each name looked up once.
+void ComparePhysfs(const fs::path& work, const std::vector<std::vector<Asset>>& sets, double oursNs) {
+#ifdef TARNWICK_HAVE_PHYSFS
+  const std::string script =
+      "import sys, zipfile\n"
+      "pattern = bytes((k * 31) & 255 for k in range(8192))\n"
+      "for p in range(16):\n"
+      "    with zipfile.ZipFile(sys.argv[1] + '/pack%d.zip' % p, 'w', zipfile.ZIP_STORED) as z:\n"
+      "        for i in range(9999):\n"
+      "            z.writestr('pack%d/set%d/asset_%d.dds' % (p, i % 50, i), pattern[:16 + (i * 7919) % 7937])\n";
+  std::ofstream(work / "zips.py") << script;
+  if (std::system(("python3 '" + (work / "zips.py").string() + "' '" + work.string() + "'").c_str()) != 0 ||
+      !PHYSFS_init(nullptr)) {
+    std::printf("PhysFS, 16 zips mounted                     skipped: the zips or PHYSFS_init failed\n");
+    return;
+  }
+  for (int p = 0; p < 16; ++p) {
+    if (!PHYSFS_mount((work / ("pack" + std::to_string(p) + ".zip")).c_str(), nullptr, 1)) std::abort();
+  }
+  const double ns = BestMs([&] {
+    for (const auto& set : sets) {
+      for (const Asset& a : set) {
+        if (!PHYSFS_exists(a.name.c_str())) std::abort();
+      }
+    }
+  }) * 1e6 / (16.0 * kEntries);
+  std::printf("PhysFS, 16 zips mounted (%6d names)       %7.1f ns per name, %.1f times ours (goal >= 10)\n",
+              16 * kEntries, ns, ns / oursNs);
+  PHYSFS_deinit();
+#else
+  (void)work, (void)sets, (void)oursNs;
+  std::printf("PhysFS, 16 zips mounted                     skipped: not found when the bench was configured\n");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +183,7 @@ int main(int argc, char** argv) {
     std::printf("find, %2d packages mounted (%6d names)      %7.1f ns per name, ratio %.2f%s\n", count,
                 count * kEntries, ns, ns / packageNs, count == 16 ? ", goal <= 1.2" : "");
     if (count == 16) {
+      ComparePhysfs(work, sets, ns);
       std::printf("memory, 16 packages mounted                 %7.1f bytes per entry, of which %.1f the merged index\n",
                   static_cast<double>(mounts.MemoryUsed()) / (16.0 * kEntries),
                   static_cast<double>(mounts.MemoryUsed() - 16 * singlePackage.MemoryUsed()) / (16.0 * kEntries));
