@@ -88,12 +88,17 @@ TEST_F(CliWindowsPaths, EveryCommandTakesExtendedLengthPaths) {
   EXPECT_EQ(read.records[1].name, u"sub\\b.txt");
   EXPECT_EQ(read.records[1].data, test::Bytes("beta"));
 
-  // Named paths below a "\\?\" root, relative and absolute.
-  ASSERT_EQ(Run({u"pack", literal + u"\\game\\", u"-o", literal + u"\\out\\some.pak", u"--password-stdin", u"sub",
-                 literal + u"\\game\\a.txt"}),
-            0)
-      << console.err;
-  EXPECT_EQ(test::ParsePackage(test::ReadAll(dir.Path() / "out" / "some.pak")).records.size(), 2u);
+  // Named paths below the root, relative or absolute, in either form.
+  for (const std::u16string& root : {literal, full}) {
+    for (const std::u16string& named : {literal, full}) {
+      CASE_TRACE(Narrow(root) + " with " + Narrow(named));
+      ASSERT_EQ(Run({u"pack", root + u"\\game\\", u"-o", literal + u"\\out\\some.pak", u"--password-stdin", u"sub",
+                     named + u"\\game\\a.txt"}),
+                0)
+          << console.err;
+      EXPECT_EQ(test::ParsePackage(test::ReadAll(dir.Path() / "out" / "some.pak")).records.size(), 2u);
+    }
+  }
 
   EXPECT_EQ(Run({u"pack", literal + u"\\game", u"-o", pak, u"--password-stdin", u"--if-changed"}), 0)
       << console.err;
@@ -112,7 +117,7 @@ TEST_F(CliWindowsPaths, EveryCommandTakesExtendedLengthPaths) {
   EXPECT_EQ(test::ReadAll(dir.Path() / "unpacked" / "a.txt"), test::Bytes("alpha"));
 }
 
-TEST_F(CliWindowsPaths, ADeviceAsThePackageOrDependencyFileIsRefusedBeforeAnyWrite) {
+TEST_F(CliWindowsPaths, ADeviceAsPackageDependencyFileOrFolderIsRefusedBeforeAnyWrite) {
   const std::u16string pak = full + u"\\out\\data.pak";
   const struct {
     std::vector<std::u16string> more;
@@ -133,6 +138,10 @@ TEST_F(CliWindowsPaths, ADeviceAsThePackageOrDependencyFileIsRefusedBeforeAnyWri
     EXPECT_TRUE(Has(console.err, c.says)) << console.err;
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
   }
+
+  ASSERT_EQ(Run({u"pack", full + u"\\game", u"-o", pak, u"--password-stdin"}), 0) << console.err;
+  EXPECT_EQ(Run({u"extract", pak, u"-C", u"NUL"}), 1);
+  EXPECT_TRUE(Has(console.err, "'\\\\.\\NUL' is not a folder")) << console.err;
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ extern const char* const kArgumentEncoding;
 // in the text alone, without a trailing separator except on a root.
 std::filesystem::path AbsoluteLexical(const std::filesystem::path& path);
 
+// The same place, for telling whether one path lies below another: on
+// Windows "\\?\C:\a" is "C:\a" and "\\?\UNC\s\share" is "\\s\share".
+std::filesystem::path WithoutLiteralPrefix(const std::filesystem::path& path);
+
 constexpr bool kFoldCaseInPaths = kWindowsBuild;
 
 }  // namespace tarnwick

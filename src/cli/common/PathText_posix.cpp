@@ -31,4 +31,6 @@ fs::path AbsoluteLexical(const fs::path& path) {
   return normal;
 }
 
+fs::path WithoutLiteralPrefix(const fs::path& path) { return path; }
+
 }  // namespace tarnwick

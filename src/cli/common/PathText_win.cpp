@@ -78,4 +78,12 @@ fs::path AbsoluteLexical(const fs::path& path) {
   return fs::path(text);
 }
 
+fs::path WithoutLiteralPrefix(const fs::path& path) {
+  const std::wstring& text = path.native();
+  if (text.compare(0, 4, L"\\\\?\\") != 0) return path;
+  if (text.compare(4, 4, L"UNC\\") == 0) return fs::path(L"\\\\" + text.substr(8));
+  if (text.size() >= 6 && text[5] == L':') return fs::path(text.substr(4));
+  return path;
+}
+
 }  // namespace tarnwick
