@@ -11,6 +11,7 @@
 
 #include "cli/Commands.h"
 #include "cli/diff/DiffCommand.h"
+#include "platform/HostSystem.h"
 #include "platform/Text.h"
 #include "support/CaseTrace.h"
 #include "support/FakeConsole.h"
@@ -234,7 +235,8 @@ TEST_F(CliDiff, ADifferenceInTheLastChunkOfALargeEntryIsSeen) {
 }
 
 // A folder's file that grows while it is compared read the same up to the
-// size measured: only its stamp, taken again after the bytes, tells.
+// size measured: only its stamp, taken again after the bytes, tells. On
+// Windows the comparison holds the file shut to writers, so it cannot grow.
 TEST_F(CliDiff, AFileThatGrowsWhileComparedIsTrouble) {
   const struct {
     const char* what;
@@ -254,11 +256,21 @@ TEST_F(CliDiff, AFileThatGrowsWhileComparedIsTrouble) {
     const std::u16string old = c.oldIsPackage ? PackTree(u"old.pak") : At("old");
     const fs::path growing = Path(Utf8ToUtf16(c.grows)) / "a.txt";
     ASSERT_EQ(Cli({u"diff", old, At("new")}), 0) << console.err;
+    bool grew = false;
     const AfterDiffCompare previous = SetAfterDiffCompare([&](const std::u16string&) {
-      std::ofstream(growing, std::ios::binary | std::ios::app) << " and more";
+      std::ofstream out(growing, std::ios::binary | std::ios::app);
+      out << " and more";
+      out.close();
+      grew = !out.fail();
     });
     const int code = Cli({u"diff", old, At("new")});
     SetAfterDiffCompare(previous);
+    if (kWindowsBuild) {
+      EXPECT_FALSE(grew);
+      EXPECT_EQ(code, 0) << console.err;
+      continue;
+    }
+    EXPECT_TRUE(grew);
     EXPECT_EQ(code, 2) << console.out;
     EXPECT_EQ(console.out, "");
     EXPECT_NE(console.err.find("diff: '" + growing.string() + "' changed while it was compared"), std::string::npos)

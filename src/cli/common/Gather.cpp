@@ -93,15 +93,17 @@ class Walker {
   }
 
   // The parts of path below the root; false when it is not below it.
-  bool PartsBelowRoot(const fs::path& path, std::vector<std::u16string>& parts) {
-    auto rootPart = m_root.begin();
+  bool PartsBelowRoot(const fs::path& given, std::vector<std::u16string>& parts) {
+    const fs::path root = WithoutLiteralPrefix(m_root);
+    const fs::path path = WithoutLiteralPrefix(given);
+    auto rootPart = root.begin();
     auto part = path.begin();
-    for (; rootPart != m_root.end(); ++rootPart, ++part) {
+    for (; rootPart != root.end(); ++rootPart, ++part) {
       if (part == path.end() || !SamePart(*rootPart, *part)) return false;
     }
     for (; part != path.end(); ++part) {
       std::u16string text;
-      if (!FromFsPath(*part, text)) return Fail(kExitBadInput, "the name " + QuotedPath(path) + " is not UTF-8");
+      if (!FromFsPath(*part, text)) return Fail(kExitBadInput, "the name " + QuotedPath(given) + " is not UTF-8");
       parts.push_back(std::move(text));
     }
     return true;
@@ -109,7 +111,10 @@ class Walker {
 
   bool AddGiven(const std::u16string& given) {
     const fs::path named = ToFsPath(given);
-    const fs::path path = AbsoluteLexical(named.is_absolute() ? named : m_root / named);
+    // Rooted paths are resolved as the root is, not below it; the library
+    // does not call "\\?\C:\..." or "\\server\share\..." absolute on Windows.
+    const bool rooted = named.is_absolute() || (named.has_root_directory() && !named.has_root_name());
+    const fs::path path = AbsoluteLexical(rooted ? named : m_root / named);
     std::vector<std::u16string> typed;
     if (!PartsBelowRoot(path, typed)) {
       return Fail(kExitBadInput, QuotedPath(named) + " is outside the root " + QuotedPath(m_root));

@@ -63,14 +63,4 @@ std::string SystemReason(int error) {
 
 bool FromFsPath(const fs::path& path, std::u16string& text) { return FromNative(path.native(), text); }
 
-fs::path AbsoluteLexical(const fs::path& path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) absolute = path;
-  fs::path normal = absolute.lexically_normal();
-  // "a/b/" normalises to "a/b/" with an empty last part; drop it.
-  if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
-  return normal;
-}
-
 }  // namespace tarnwick

@@ -35,8 +35,13 @@ bool IsWellFormedText(const std::u16string& text);
 extern const char* const kArgumentEncoding;
 
 // The path made absolute against the current folder, "." and ".." resolved
-// in the text alone, without a trailing separator except on a root.
+// in the text alone, without a trailing separator except on a root. On
+// Windows a "\\?\" or "\\.\" path keeps its names as they stand.
 std::filesystem::path AbsoluteLexical(const std::filesystem::path& path);
+
+// The same place, for telling whether one path lies below another: on
+// Windows "\\?\C:\a" is "C:\a" and "\\?\UNC\s\share" is "\\s\share".
+std::filesystem::path WithoutLiteralPrefix(const std::filesystem::path& path);
 
 constexpr bool kFoldCaseInPaths = kWindowsBuild;
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/Text.h"
 
@@ -19,5 +20,17 @@ bool FromNative(const std::string& native, std::u16string& text) {
 }
 
 std::string ShowPath(const fs::path& path) { return ShowText(Utf8ToUtf16KeepingBytes(path.native())); }
+
+fs::path AbsoluteLexical(const fs::path& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) absolute = path;
+  fs::path normal = absolute.lexically_normal();
+  // "a/b/" normalises to "a/b/" with an empty last part; drop it.
+  if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
+  return normal;
+}
+
+fs::path WithoutLiteralPrefix(const fs::path& path) { return path; }
 
 }  // namespace tarnwick

@@ -259,6 +259,9 @@ FolderState HeldDiskView::Folder(std::string& error) {
       return FolderState::There;
     case FolderOutcome::Missing:
       return FolderState::ToBeMade;
+    case FolderOutcome::NotFolder:
+      // What the library's status cannot see: a device on Windows.
+      return FolderState::NotAFolder;
     default:
       error = m_top.Error();
       return FolderState::Unreadable;

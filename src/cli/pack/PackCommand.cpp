@@ -8,6 +8,7 @@
 #include "cli/common/CaseFold.h"
 #include "cli/Commands.h"
 #include "cli/pack/Depfile.h"
+#include "cli/common/DeviceFile.h"
 #include "cli/extract/ExtractName.h"
 #include "cli/common/Gather.h"
 #include "cli/pack/IfChanged.h"
@@ -289,7 +290,7 @@ ExitCode PreparePack(const CliArgs& args, Console& console, PackInput& input) {
   // A link there is replaced, as a file is; a device, pipe or socket, or a
   // link to one, is not a package to replace.
   const fs::file_status status = fs::status(input.destinationPath, fsError);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if ((fs::exists(status) && !fs::is_regular_file(status)) || IsWindowsDevice(input.destinationPath)) {
     Complain(console, "the destination " + QuotedPath(input.destinationPath) +
                           (fs::is_symlink(fs::symlink_status(input.destinationPath, fsError))
                                ? " is a link to something other than a regular file"
@@ -358,7 +359,7 @@ ExitCode CheckDepfilePlace(const CliArgs& args, const PackInput& input, Console&
     Complain(console, shown + " is a folder");
     return kExitBadInput;
   }
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if ((fs::exists(status) && !fs::is_regular_file(status)) || IsWindowsDevice(path)) {
     Complain(console, shown + " is not a regular file (a device, pipe or socket); it is not replaced");
     return kExitBadInput;
   }

@@ -1,0 +1,7 @@
+#include "cli/common/DeviceFile.h"
+
+namespace tarnwick {
+
+bool IsWindowsDevice(const std::filesystem::path&) { return false; }
+
+}  // namespace tarnwick
