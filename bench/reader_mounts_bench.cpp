@@ -1,9 +1,12 @@
-// Mounts as an engine uses them: finding every name with 1, 4 and 16
-// packages of 9999 entries mounted, against one Package of 9999 entries
-// (per lookup) and against PhysFS with the same 16 as stored zips, and open + find + read every entry of 9999 spread over 4
-// mounted packages against the same 9999 in one package. Also the memory
-// a mounted entry costs. Warm runs, in the thread's CPU time, as in
-// reader_package_bench.
+// Mounts as an engine uses them: finding every name, in no particular
+// order, with 1, 4 and 16 packages of 9999 entries mounted, against one
+// Package of 9999 entries, against the same 16 packages open with each
+// name asked of the one that holds it (what an engine that knew where each
+// name lives would pay, with the same data in memory), and against PhysFS
+// with the same 16 as stored zips; and open + find + read every entry of
+// 9999 spread over 4 mounted packages against the same 9999 in one
+// package. Also the memory a mounted entry costs. Warm runs, in the
+// thread's CPU time, as in reader_package_bench.
 //
 //   reader_mounts_bench [WORK_FOLDER]
 #ifdef _WIN32
@@ -20,6 +23,7 @@ int main() {
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,9 +41,9 @@ using namespace tarnwick;
 namespace {
 
 constexpr int kEntries = 9999;
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 
-void Le32(std::string& out, uint32_t value) {
+void Le32(std::string &out, uint32_t value) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>(value >> (8 * k));
 }
 
@@ -48,10 +52,10 @@ struct Asset {
   uint32_t size;
 };
 
-void WritePackage(const fs::path& path, const std::vector<Asset>& assets) {
+void WritePackage(const fs::path &path, const std::vector<Asset> &assets) {
   std::string out;
   uint64_t dataStart = 16, total = 0;
-  for (const Asset& a : assets) {
+  for (const Asset &a : assets) {
     dataStart += 12 + 2 * (a.name.size() + 1);
     total += a.size;
   }
@@ -60,7 +64,7 @@ void WritePackage(const fs::path& path, const std::vector<Asset>& assets) {
   Le32(out, static_cast<uint32_t>(assets.size()));
   Le32(out, static_cast<uint32_t>(total));
   uint64_t offset = dataStart;
-  for (const Asset& a : assets) {
+  for (const Asset &a : assets) {
     Le32(out, static_cast<uint32_t>(a.name.size() + 1));
     for (char c : a.name) {
       out += c == '/' ? '\\' : c;
@@ -71,7 +75,7 @@ void WritePackage(const fs::path& path, const std::vector<Asset>& assets) {
     Le32(out, static_cast<uint32_t>(offset));
     offset += a.size;
   }
-  for (const Asset& a : assets) {
+  for (const Asset &a : assets) {
     for (uint32_t k = 0; k < a.size; ++k) out += static_cast<char>(k * 31);
   }
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -83,19 +87,42 @@ double CpuNowMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 template <typename F>
-double BestMs(F pass) {
+double MedianMs(F pass) {
   pass();
-  double best = 1e300;
+  std::vector<double> times;
   for (int run = 0; run < kRuns; ++run) {
     const double start = CpuNowMs();
     pass();
-    best = std::min(best, CpuNowMs() - start);
+    times.push_back(CpuNowMs() - start);
   }
-  return best;
+  return Median(times);
 }
 
-std::vector<Asset> Assets(const std::string& stem, int count, int sizeFrom) {
+// Two passes taken turn about in each round, so that a busy machine slows
+// both alike; the medians of the rounds.
+template <typename A, typename B>
+std::pair<double, double> PairedMedianMs(A a, B b) {
+  a();
+  b();
+  std::vector<double> as, bs;
+  for (int run = 0; run < kRuns; ++run) {
+    double start = CpuNowMs();
+    a();
+    as.push_back(CpuNowMs() - start);
+    start = CpuNowMs();
+    b();
+    bs.push_back(CpuNowMs() - start);
+  }
+  return {Median(as), Median(bs)};
+}
+
+std::vector<Asset> Assets(const std::string &stem, int count, int sizeFrom) {
   std::vector<Asset> assets;
   for (int i = 0; i < count; ++i) {
     assets.push_back({stem + "/set" + std::to_string(i % 50) + "/asset_" + std::to_string(i) + ".dds",
@@ -104,49 +131,72 @@ std::vector<Asset> Assets(const std::string& stem, int count, int sizeFrom) {
   return assets;
 }
 
+// Which set and which of its names, for every name of the first `count`
+// sets, shuffled: an engine asks as its scenes need, not in directory order.
+std::vector<std::pair<int, int> > Shuffled(int count) {
+  std::vector<std::pair<int, int> > order;
+  for (int p = 0; p < count; ++p) {
+    for (int i = 0; i < kEntries; ++i) order.emplace_back(p, i);
+  }
+  std::shuffle(order.begin(), order.end(), std::mt19937(20261218));
+  return order;
+}
+
 // PhysFS searches its mounts one after another: the same 16 sets as zips
 // without compression (Python's zipfile), each name looked up once.
-void ComparePhysfs(const fs::path& work, const std::vector<std::vector<Asset>>& sets, double oursNs) {
+void ComparePhysfs(const fs::path &work, const std::vector<std::vector<Asset> > &sets,
+                   const std::vector<std::pair<int, int> > &order, double oursNs) {
 #ifdef TARNWICK_HAVE_PHYSFS
   const std::string script =
       "import sys, zipfile\n"
       "pattern = bytes((k * 31) & 255 for k in range(8192))\n"
       "for p in range(16):\n"
-      "    with zipfile.ZipFile(sys.argv[1] + '/pack%d.zip' % p, 'w', zipfile.ZIP_STORED) as z:\n"
+      "    with zipfile.ZipFile(sys.argv[1] + '/pack%d.zip' % p, 'w', "
+      "zipfile.ZIP_STORED) as z:\n"
       "        for i in range(9999):\n"
-      "            z.writestr('pack%d/set%d/asset_%d.dds' % (p, i % 50, i), pattern[:16 + (i * 7919) % 7937])\n";
+      "            z.writestr('pack%d/set%d/asset_%d.dds' % (p, i % 50, i), "
+      "pattern[:16 + (i * 7919) % 7937])\n";
   std::ofstream(work / "zips.py") << script;
   if (std::system(("python3 '" + (work / "zips.py").string() + "' '" + work.string() + "'").c_str()) != 0 ||
       !PHYSFS_init(nullptr)) {
-    std::printf("PhysFS, 16 zips mounted                     skipped: the zips or PHYSFS_init failed\n");
+    std::printf(
+        "PhysFS, 16 zips mounted                     skipped: the zips "
+        "or PHYSFS_init failed\n");
     return;
   }
   for (int p = 0; p < 16; ++p) {
     if (!PHYSFS_mount((work / ("pack" + std::to_string(p) + ".zip")).c_str(), nullptr, 1)) std::abort();
   }
-  const double ns = BestMs([&] {
-    for (const auto& set : sets) {
-      for (const Asset& a : set) {
-        if (!PHYSFS_exists(a.name.c_str())) std::abort();
-      }
-    }
-  }) * 1e6 / (16.0 * kEntries);
-  std::printf("PhysFS, 16 zips mounted (%6d names)       %7.1f ns per name, %.1f times ours (goal >= 10)\n",
-              16 * kEntries, ns, ns / oursNs);
+  const double ns = MedianMs([&] {
+                      for (const auto &[p, i] : order) {
+                        if (!PHYSFS_exists(sets[static_cast<size_t>(p)][static_cast<size_t>(i)].name.c_str()))
+                          std::abort();
+                      }
+                    }) *
+                    1e6 / (16.0 * kEntries);
+  std::printf(
+      "PhysFS, 16 zips mounted (%6d names)       %7.1f ns per name, "
+      "%.1f times ours (goal >= 10)\n",
+      16 * kEntries, ns, ns / oursNs);
   PHYSFS_deinit();
 #else
-  (void)work, (void)sets, (void)oursNs;
-  std::printf("PhysFS, 16 zips mounted                     skipped: not found when the bench was configured\n");
+  (void)work, (void)sets, (void)order, (void)oursNs;
+  std::printf(
+      "PhysFS, 16 zips mounted                     skipped: not found "
+      "when the bench was configured\n");
 #endif
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tarnwick-mounts-bench";
   fs::remove_all(work);
   fs::create_directories(work);
-  std::printf("best of %d warm runs, in CPU time of the thread\n\n", kRuns);
+  std::printf(
+      "medians of %d warm runs, paired where compared, in CPU time of "
+      "the thread\n\n",
+      kRuns);
 
   // The single package every figure is compared with.
   const std::vector<Asset> single = Assets("textures", kEntries, 256);
@@ -154,39 +204,63 @@ int main(int argc, char** argv) {
   pak::FileSource singleFile;
   pak::Package singlePackage;
   if (!singleFile.Open(work / "single.pak") || singlePackage.Open(singleFile)) return 1;
-  const double packageNs = BestMs([&] {
-    for (const Asset& a : single) {
-      if (singlePackage.Find(a.name) < 0) std::abort();
-    }
-  }) * 1e6 / kEntries;
-  std::printf("find, one Package of %d entries            %7.1f ns per name\n", kEntries, packageNs);
+  std::vector<int> singleOrder(kEntries);
+  for (int i = 0; i < kEntries; ++i) singleOrder[static_cast<size_t>(i)] = i;
+  std::shuffle(singleOrder.begin(), singleOrder.end(), std::mt19937(20261218));
+  const double packageNs = MedianMs([&] {
+                             for (int i : singleOrder) {
+                               if (singlePackage.Find(single[static_cast<size_t>(i)].name) < 0) std::abort();
+                             }
+                           }) *
+                           1e6 / kEntries;
+  std::printf("names asked in a shuffled order, each once a pass\n");
+  std::printf("find, one Package of %d entries             %7.1f ns per name\n\n", kEntries, packageNs);
 
   // 16 packages of 9999 distinct names each; a patch-like overlap would only
   // make the merged index smaller.
-  std::vector<std::vector<Asset>> sets;
-  for (int p = 0; p < 16; ++p) {
+  std::vector<std::vector<Asset> > sets;
+  std::vector<pak::FileSource> files(16);
+  std::vector<pak::Package> packages(16);
+  for (size_t p = 0; p < 16; ++p) {
+    const fs::path path = work / ("pack" + std::to_string(p) + ".pak");
     sets.push_back(Assets("pack" + std::to_string(p), kEntries, 16));
-    WritePackage(work / ("pack" + std::to_string(p) + ".pak"), sets.back());
+    WritePackage(path, sets.back());
+    if (!files[p].Open(path) || packages[p].Open(files[p])) return 1;
   }
+  std::printf("                     mounted    each name asked of its own Package\n");
   for (int count : {1, 4, 16}) {
     pak::Mounts mounts;
     for (int p = 0; p < count; ++p) {
       if (!mounts.Mount((work / ("pack" + std::to_string(p) + ".pak")).string())) return 1;
     }
-    const double ns = BestMs([&] {
-      for (int p = 0; p < count; ++p) {
-        for (const Asset& a : sets[static_cast<size_t>(p)]) {
-          if (!mounts.Find(a.name)) std::abort();
-        }
-      }
-    }) * 1e6 / (static_cast<double>(count) * kEntries);
-    std::printf("find, %2d packages mounted (%6d names)      %7.1f ns per name, ratio %.2f%s\n", count,
-                count * kEntries, ns, ns / packageNs, count == 16 ? ", goal <= 1.2" : "");
+    const std::vector<std::pair<int, int> > order = Shuffled(count);
+    const auto name = [&](const std::pair<int, int> &at) -> const std::string & {
+      return sets[static_cast<size_t>(at.first)][static_cast<size_t>(at.second)].name;
+    };
+    const auto [mountedMs, knownMs] = PairedMedianMs(
+        [&] {
+          for (const auto &at : order) {
+            if (!mounts.Find(name(at))) std::abort();
+          }
+        },
+        [&] {
+          for (const auto &at : order) {
+            if (packages[static_cast<size_t>(at.first)].Find(name(at)) < 0) std::abort();
+          }
+        });
+    const double names = static_cast<double>(count) * kEntries;
+    const double ns = mountedMs * 1e6 / names;
+    std::printf(
+        "find, %2d packages   %7.1f ns   %7.1f ns   ratio %.2f%s; %.2f "
+        "times one Package\n",
+        count, ns, knownMs * 1e6 / names, mountedMs / knownMs, count == 16 ? " (goal <= 1.2)" : "", ns / packageNs);
     if (count == 16) {
-      ComparePhysfs(work, sets, ns);
-      std::printf("memory, 16 packages mounted                 %7.1f bytes per entry, of which %.1f the merged index\n",
-                  static_cast<double>(mounts.MemoryUsed()) / (16.0 * kEntries),
-                  static_cast<double>(mounts.MemoryUsed() - 16 * singlePackage.MemoryUsed()) / (16.0 * kEntries));
+      ComparePhysfs(work, sets, order, ns);
+      std::printf(
+          "memory, 16 packages mounted                 %7.1f bytes per "
+          "entry, of which %.1f the merged index\n",
+          static_cast<double>(mounts.MemoryUsed()) / names,
+          static_cast<double>(mounts.MemoryUsed() - 16 * singlePackage.MemoryUsed()) / names);
     }
   }
 
@@ -198,29 +272,34 @@ int main(int argc, char** argv) {
     WritePackage(work / ("quarter" + std::to_string(q) + ".pak"), std::vector<Asset>(from, to));
   }
   std::vector<uint8_t> buffer(16384);
-  const double onePackageMs = BestMs([&] {
-    pak::FileSource file;
-    pak::Package package;
-    if (!file.Open(work / "single.pak") || package.Open(file)) std::abort();
-    for (const Asset& a : single) {
-      const int32_t index = package.Find(a.name);
-      if (index < 0 || !package.Read(index, 0, buffer.data(), a.size)) std::abort();
-    }
-  });
-  const double fourMountsMs = BestMs([&] {
-    pak::Mounts mounts;
-    for (int q = 0; q < 4; ++q) {
-      if (!mounts.Mount((work / ("quarter" + std::to_string(q) + ".pak")).string())) std::abort();
-    }
-    for (const Asset& a : single) {
-      const pak::Mounts::Found found = mounts.Find(a.name);
-      if (!found || !mounts.Read(found, 0, buffer.data(), a.size)) std::abort();
-    }
-  });
-  std::printf("\nopen + find + read %d entries\n", kEntries);
+  const auto [onePackageMs, fourMountsMs] = PairedMedianMs(
+      [&] {
+        pak::FileSource file;
+        pak::Package package;
+        if (!file.Open(work / "single.pak") || package.Open(file)) std::abort();
+        for (int i : singleOrder) {
+          const Asset &a = single[static_cast<size_t>(i)];
+          const int32_t index = package.Find(a.name);
+          if (index < 0 || !package.Read(index, 0, buffer.data(), a.size)) std::abort();
+        }
+      },
+      [&] {
+        pak::Mounts mounts;
+        for (int q = 0; q < 4; ++q) {
+          if (!mounts.Mount((work / ("quarter" + std::to_string(q) + ".pak")).string())) std::abort();
+        }
+        for (int i : singleOrder) {
+          const Asset &a = single[static_cast<size_t>(i)];
+          const pak::Mounts::Found found = mounts.Find(a.name);
+          if (!found || !mounts.Read(found, 0, buffer.data(), a.size)) std::abort();
+        }
+      });
+  std::printf("\nopen + find + read %d entries, in the same shuffled order\n", kEntries);
   std::printf("  one package                               %7.2f ms\n", onePackageMs);
-  std::printf("  four packages mounted                     %7.2f ms   ratio %.2f, goal <= 1.2\n", fourMountsMs,
-              fourMountsMs / onePackageMs);
+  std::printf(
+      "  four packages mounted                     %7.2f ms   ratio "
+      "%.2f, goal <= 1.2\n",
+      fourMountsMs, fourMountsMs / onePackageMs);
   fs::remove_all(work);
   return 0;
 }

@@ -27,22 +27,26 @@ class Mounts::Source {
 struct Mounts::Snapshot {
   std::vector<std::shared_ptr<const Source>> sources;  // highest priority first
   std::vector<uint32_t> folders;                       // positions of the folder mounts, ascending
-  // A hit reads the name from the slot itself: no trip through the source
-  // and the package's records, each a likely cache miss with many mounted.
-  struct Slot {
-    const char* name;     // the stored name, below the mount point; nullptr: free
-    uint32_t hash;        // of the folded full name
-    uint32_t nameLength;  // of the stored name
-    uint32_t source;      // position in sources, | kUnderPoint when it has a mount point
-    int32_t index;
-  };
-  static constexpr uint32_t kUnderPoint = 0x80000000u;
   // Open addressing over the full names of every package entry that may be
-  // looked up, so that a hit needs no check of the name asked.
-  std::vector<Slot> slots;
+  // looked up, with slots as small as Package's own: sixteen packages'
+  // merged index takes the cache that their sixteen tables would. A slot
+  // holds ref + 1 in the bits below the table's size, which its place
+  // already says of the hash, and the rest of the name's hash above; 0 is
+  // free. A ref numbers the entries of every source, in priority order.
+  std::vector<uint32_t> slots;
+  std::vector<uint32_t> starts;  // each source's first ref
   // Every folder the packages and the mount points make, with '\'; folded
   // also lowers ASCII letters.
   std::unordered_set<std::string> exactFolders, foldedFolders;
+
+  uint32_t LowMask() const { return static_cast<uint32_t>(slots.size() - 1); }
+  // The source position and entry behind a slot.
+  std::pair<uint32_t, int32_t> Held(uint32_t slot) const {
+    const uint32_t ref = (slot & LowMask()) - 1;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), ref);
+    const uint32_t position = static_cast<uint32_t>(after - starts.begin() - 1);
+    return {position, static_cast<int32_t>(ref - starts[position])};
+  }
 };
 
 namespace {
@@ -56,6 +60,10 @@ std::string Folded(std::string_view text) {
   for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c), true));
   return out;
 }
+
+// A slot keeps a ref in the bits below the table's size, about 1.5 slots
+// a ref: more entries would not leave the table within 32 bits.
+constexpr uint64_t kMostEntries = uint64_t{1} << 28;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -101,14 +109,23 @@ void AddFolders(Mounts::Snapshot& snapshot, std::string_view folder) {
   }
 }
 
+// Whether the source's entry is the full name given.
+bool Provides(const Mounts::Source& source, int32_t entry, std::string_view name, bool ignoreCase) {
+  return StartsWith(name, source.prefix, ignoreCase) &&
+         SameName(name.substr(source.prefix.size()), source.package.Name(entry), ignoreCase);
+}
+
 std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts::Source>> sources) {
   auto snapshot = std::make_shared<Mounts::Snapshot>();
-  size_t total = 0;
-  for (const auto& source : sources) total += static_cast<size_t>(source->package.Count());
+  uint32_t total = 0;
+  for (const auto& source : sources) {
+    snapshot->starts.push_back(total);
+    total += static_cast<uint32_t>(source->package.Count());
+  }
   size_t slots = 16;
   while (slots < total + total / 2) slots *= 2;
-  snapshot->slots.assign(slots, Mounts::Snapshot::Slot{nullptr, 0, 0, 0, -1});
-  const size_t mask = slots - 1;
+  snapshot->slots.assign(slots, 0);
+  const uint32_t low = snapshot->LowMask();
   std::string full, parent;
   // Highest priority first, each package in directory order: along any
   // probe the winner of equal names comes first, and a name already
@@ -121,27 +138,24 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       continue;
     }
     const uint32_t prefixHash = FeedHash(kHashStart, source.prefix, true);
-    const uint32_t tag = position | (source.prefix.empty() ? 0 : Mounts::Snapshot::kUnderPoint);
     parent.clear();
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
       full.assign(source.prefix).append(name);
       const bool findable = Findable(full, false);
       const uint32_t hash = FinishHash(FeedHash(prefixHash, name, true));
-      size_t at = hash & mask;
+      size_t at = hash & low;
       bool shadowed = false;
-      for (; findable && snapshot->slots[at].name; at = (at + 1) & mask) {
-        const Mounts::Snapshot::Slot& slot = snapshot->slots[at];
-        if (slot.hash != hash) continue;
-        const Mounts::Source& other = *sources[slot.source & ~Mounts::Snapshot::kUnderPoint];
-        if (StartsWith(full, other.prefix, false) &&
-            SameName(std::string_view(full).substr(other.prefix.size()), other.package.Name(slot.index), false)) {
+      for (uint32_t slot; findable && (slot = snapshot->slots[at]) != 0; at = (at + 1) & low) {
+        if ((slot & ~low) != (hash & ~low)) continue;
+        const auto [other, entry] = snapshot->Held(slot);
+        if (Provides(*sources[other], entry, full, false)) {
           shadowed = true;
           break;
         }
       }
       if (findable && !shadowed) {
-        snapshot->slots[at] = Mounts::Snapshot::Slot{name.data(), hash, static_cast<uint32_t>(name.size()), tag, i};
+        snapshot->slots[at] = (hash & ~low) | (snapshot->starts[position] + static_cast<uint32_t>(i) + 1);
       }
       // A folder that only a name found nowhere makes is no folder either.
       const size_t cut = findable ? full.find_last_of("\\/") : std::string::npos;
@@ -218,6 +232,13 @@ Mounts::Result Mounts::Mount(const std::string& pathUtf8, std::string_view mount
   }
   std::vector<std::shared_ptr<const Source>> sources = current->sources;
   sources.insert(place == Place::Top ? sources.begin() : sources.end(), std::move(source));
+  uint64_t entries = 0;
+  for (const auto& mounted : sources) entries += static_cast<uint64_t>(mounted->package.Count());
+  if (entries > kMostEntries) {
+    result.message = "cannot mount " + pathUtf8 + ": the mounts would hold " + std::to_string(entries) +
+                     " entries, more than " + std::to_string(kMostEntries);
+    return result;
+  }
   std::shared_ptr<const Snapshot> next = Build(std::move(sources));
   {
     std::lock_guard<YieldingLock> lock(m_current);
@@ -250,27 +271,19 @@ std::vector<std::string> Mounts::Paths() const {
 Mounts::Found Mounts::Find(std::string_view name, bool ignoreCase) const {
   Found found;
   std::shared_ptr<const Snapshot> snapshot = Current();
-  const std::vector<Snapshot::Slot>& slots = snapshot->slots;
+  const std::vector<uint32_t>& slots = snapshot->slots;
   uint32_t winner = static_cast<uint32_t>(snapshot->sources.size());
   int32_t entry = -1;
   if (!slots.empty()) {
-    const size_t mask = slots.size() - 1;
+    const uint32_t low = snapshot->LowMask();
     const uint32_t hash = HashName(name, true);
-    for (size_t at = hash & mask; slots[at].name; at = (at + 1) & mask) {
-      const Snapshot::Slot& slot = slots[at];
-      if (slot.hash != hash) continue;
-      const std::string_view stored(slot.name, slot.nameLength);
-      bool same;
-      if (slot.source & Snapshot::kUnderPoint) {
-        const Source& source = *snapshot->sources[slot.source & ~Snapshot::kUnderPoint];
-        same = StartsWith(name, source.prefix, ignoreCase) &&
-               SameName(name.substr(source.prefix.size()), stored, ignoreCase);
-      } else {
-        same = SameName(name, stored, ignoreCase);
-      }
-      if (same) {
-        winner = slot.source & ~Snapshot::kUnderPoint;
-        entry = slot.index;
+    for (size_t at = hash & low; slots[at] != 0; at = (at + 1) & low) {
+      const uint32_t slot = slots[at];
+      if ((slot & ~low) != (hash & ~low)) continue;
+      const auto [position, index] = snapshot->Held(slot);
+      if (Provides(*snapshot->sources[position], index, name, ignoreCase)) {
+        winner = position;
+        entry = index;
         break;
       }
     }
@@ -401,7 +414,7 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
 
 size_t Mounts::MemoryUsed() const {
   const std::shared_ptr<const Snapshot> snapshot = Current();
-  size_t bytes = sizeof(Snapshot) + snapshot->slots.capacity() * sizeof(Snapshot::Slot) +
+  size_t bytes = sizeof(Snapshot) + (snapshot->slots.capacity() + snapshot->starts.capacity()) * sizeof(uint32_t) +
                  snapshot->sources.capacity() * sizeof(snapshot->sources[0]);
   for (const auto* folders : {&snapshot->exactFolders, &snapshot->foldedFolders}) {
     bytes += folders->bucket_count() * sizeof(void*);
