@@ -137,13 +137,12 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
       snapshot->folders.push_back(position);
       continue;
     }
-    const uint32_t prefixHash = FeedHash(kHashStart, source.prefix, true);
     parent.clear();
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
       full.assign(source.prefix).append(name);
       const bool findable = Findable(full, false);
-      const uint32_t hash = FinishHash(FeedHash(prefixHash, name, true));
+      const uint32_t hash = HashName(full, true);
       size_t at = hash & low;
       bool shadowed = false;
       for (uint32_t slot; findable && (slot = snapshot->slots[at]) != 0; at = (at + 1) & low) {

@@ -1,6 +1,7 @@
 #include "Package.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "NameHash.h"
 
@@ -8,20 +9,7 @@ namespace tarnwick::pak {
 
 namespace {
 
-// 2 when a and b are the same name, 1 when they differ only in the case of
-// ASCII letters, 0 otherwise; '/' and '\' are one separator.
-int Likeness(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return 0;
-  int likeness = 2;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const unsigned char x = Fold(static_cast<unsigned char>(a[i]), false);
-    const unsigned char y = Fold(static_cast<unsigned char>(b[i]), false);
-    if (x == y) continue;
-    if (Fold(x, true) != Fold(y, true)) return 0;
-    likeness = 1;
-  }
-  return likeness;
-}
+constexpr size_t kShortName = 256;
 
 bool HighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool LowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
@@ -29,6 +17,25 @@ bool LowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
 // Appends the name in UTF-8, a lone surrogate as U+FFFD. Measured first and
 // then written through a pointer: this runs over every unit of every name.
 void AppendName(std::string& out, std::u16string_view name) {
+  // Names are mostly ASCII and short: four units a step, narrowed into a
+  // buffer on the stack and appended at once (resize would fill first).
+  if (name.size() <= kShortName) {
+    char narrow[kShortName + 8];
+    size_t done = 0;
+    for (uint64_t units; done + 4 <= name.size(); done += 4) {
+      std::memcpy(&units, name.data() + done, sizeof units);
+      if (units & 0xFF80FF80FF80FF80u) break;
+      for (int k = 0; k < 4; ++k) narrow[done + k] = static_cast<char>(name[done + k]);
+    }
+    while (done < name.size() && name[done] < 0x80) {
+      narrow[done] = static_cast<char>(name[done]);
+      ++done;
+    }
+    if (done == name.size()) {
+      out.append(narrow, done);
+      return;
+    }
+  }
   size_t length = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     const char32_t c = name[i];
@@ -135,8 +142,8 @@ Problem Package::Open(ByteSource& source) {
       package.m_names.reserve(static_cast<size_t>(std::min<uint64_t>(units + records, 256 * uint64_t{records})));
     }
     void Take(std::u16string_view name, Placement placement) override {
-      package.m_records.push_back(Record{static_cast<uint32_t>(package.m_names.size()),
-                                         static_cast<uint32_t>(placement.offset)});
+      package.m_records.push_back(
+          Record{static_cast<uint32_t>(package.m_names.size()), static_cast<uint32_t>(placement.offset)});
       AppendName(package.m_names, name);
       package.m_names += '\0';
       placements.push_back(placement);

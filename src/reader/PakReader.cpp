@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tarnwick::pak {
 
 namespace {
 
-// How much of a name is read at a time.
-constexpr uint32_t kNamePieceUnits = 2048;
+// The file's UTF-16 is little-endian: there a name's units copy as they are.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndian = false;
+#else
+constexpr bool kLittleEndian = true;
+#endif
+
+// How much of the directory is read at a time: a directory of ten thousand
+// names is some 700 KiB, and each read is a system call.
+constexpr size_t kWindowBytes = 64 * 1024;
 
 uint32_t Le32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+         (static_cast<uint32_t>(in[3]) << 24);
 }
 
 Problem Fail(Defect defect, int32_t record = 0, int64_t found = 0, int64_t expected = 0) {
@@ -33,18 +42,18 @@ std::string Hex32(int64_t value) {
 // and a hostile length still costs no more than the bytes present plus one window.
 class Window {
  public:
-  Window(ByteSource& source, uint64_t size) : m_source(source), m_size(size) {}
+  Window(ByteSource& source, uint64_t size) : m_source(source), m_size(size), m_bytes(new uint8_t[kWindowBytes]) {}
   // Bytes from at on that are in the window, at least want of them unless the
   // source ends first (the caller has checked it does not); null when a read fails.
   const uint8_t* At(uint64_t at, size_t want, size_t& available) {
     if (at < m_base || at + want > m_base + m_length) {
-      const uint64_t length = std::min<uint64_t>(sizeof m_bytes, m_size - at);
-      if (!m_source.ReadAt(at, m_bytes, static_cast<size_t>(length))) return nullptr;
+      const uint64_t length = std::min<uint64_t>(kWindowBytes, m_size - at);
+      if (!m_source.ReadAt(at, m_bytes.get(), static_cast<size_t>(length))) return nullptr;
       m_base = at;
       m_length = static_cast<size_t>(length);
     }
     available = static_cast<size_t>(m_base + m_length - at);
-    return m_bytes + (at - m_base);
+    return m_bytes.get() + (at - m_base);
   }
 
  private:
@@ -52,7 +61,7 @@ class Window {
   uint64_t m_size;
   uint64_t m_base = 0;
   size_t m_length = 0;
-  uint8_t m_bytes[kNamePieceUnits * 2];
+  std::unique_ptr<uint8_t[]> m_bytes;
 };
 
 }  // namespace
@@ -125,7 +134,10 @@ Problem ReadDirectory(ByteSource& source, Directory& out, RecordSink& sink) {
   Window window(source, size);
   size_t available = 0;
   uint64_t at = kHeaderSize;
-  std::u16string name;  // one buffer for every name
+  // One buffer for every name, the longest allowed; not cleared, as only
+  // what is written is read.
+  const std::unique_ptr<char16_t[]> name(new char16_t[kMaxNameUnits]);
+  size_t length = 0;
   for (int32_t i = 1; i <= out.count; ++i) {
     if (size - at < 4) return Fail(Defect::DirectoryTruncated, i, static_cast<int64_t>(size), at + 4);
     const uint8_t* bytes = window.At(at, 4, available);
@@ -140,7 +152,7 @@ Problem ReadDirectory(ByteSource& source, Directory& out, RecordSink& sink) {
     }
 
     // Only as far as the first 0x0000, whatever length is claimed.
-    name.clear();
+    length = 0;
     uint64_t nameAt = at + 4;
     for (uint32_t done = 0; done < units;) {
       bytes = window.At(nameAt, 2, available);
@@ -148,20 +160,29 @@ Problem ReadDirectory(ByteSource& source, Directory& out, RecordSink& sink) {
       const uint32_t take = std::min<uint32_t>(units - done, static_cast<uint32_t>(available / 2));
       // The units of the name in this piece, then its terminator if that is here too.
       const uint32_t inner = done + take == units ? take - 1 : take;
-      const size_t had = name.size();
-      name.resize(had + inner);
-      for (uint32_t u = 0; u < inner; ++u) {
-        const char16_t unit = static_cast<char16_t>(bytes[2 * u] | (bytes[2 * u + 1] << 8));
-        if (unit == 0) return Fail(Defect::NameHasNul, i, done + u + 1);
-        name[had + u] = unit;
+      // A NUL unit is looked for four units a step: this runs over every unit.
+      uint32_t u = 0;
+      for (uint64_t units; u + 4 <= inner; u += 4) {
+        std::memcpy(&units, bytes + 2 * u, sizeof units);
+        if ((units - 0x0001000100010001u) & ~units & 0x8000800080008000u) break;
       }
+      for (; u < inner; ++u) {
+        if ((bytes[2 * u] | bytes[2 * u + 1]) == 0) return Fail(Defect::NameHasNul, i, done + u + 1);
+      }
+      if (kLittleEndian) {
+        std::memcpy(name.get() + length, bytes, 2 * size_t{inner});
+      } else {
+        for (u = 0; u < inner; ++u) name[length + u] = static_cast<char16_t>(bytes[2 * u] | (bytes[2 * u + 1] << 8));
+      }
+      length += inner;
       if (inner < take && (bytes[2 * inner] | bytes[2 * inner + 1]) != 0) return Fail(Defect::NameNotTerminated, i);
       done += take;
       nameAt += 2 * uint64_t{take};
     }
     bytes = window.At(nameAt, 8, available);
     if (!bytes) return Fail(Defect::ReadFailed, i);
-    sink.Take(name, Placement{static_cast<int32_t>(Le32(bytes)), static_cast<int32_t>(Le32(bytes + 4))});
+    sink.Take(std::u16string_view(name.get(), length),
+              Placement{static_cast<int32_t>(Le32(bytes)), static_cast<int32_t>(Le32(bytes + 4))});
     at += 4 + restSize;
   }
   out.dataStart = at;
@@ -210,11 +231,15 @@ Problem CheckPlacements(const Directory& header, size_t count, PlacementAt place
 Problem CheckLayout(const Directory& directory, uint64_t sourceSize) {
   return CheckPlacements(
       directory, directory.entries.size(),
-      [&](size_t k) { return Placement{directory.entries[k].size, directory.entries[k].offset}; }, sourceSize);
+      [&](size_t k) {
+        return Placement{directory.entries[k].size, directory.entries[k].offset};
+      },
+      sourceSize);
 }
 
 Problem CheckLayout(const Directory& header, const std::vector<Placement>& placements, uint64_t sourceSize) {
-  return CheckPlacements(header, placements.size(), [&](size_t k) { return placements[k]; }, sourceSize);
+  return CheckPlacements(
+      header, placements.size(), [&](size_t k) { return placements[k]; }, sourceSize);
 }
 
 Problem ReadAndVerify(ByteSource& source, Directory& out) {

@@ -193,9 +193,10 @@ TEST(PakReader, HugeClaimedNamesCostNoMoreThanTheBytesPresent) {
     EXPECT_EQ(problem.defect, c.defect) << pak::Describe(problem);
     EXPECT_EQ(problem.record, 1);
     EXPECT_EQ(problem.found, c.found);
-    EXPECT_LE(source.largestRead, 4096u);
-    // No further than the first 0x0000, give or take one piece.
-    EXPECT_LE(source.bytesRead, 16 + 4 + 2 * c.present.size() + 4096);
+    // The directory is read 64 KiB at a time: no further than the first
+    // 0x0000, give or take one such read, whatever the name claims.
+    EXPECT_LE(source.largestRead, 65536u);
+    EXPECT_LE(source.bytesRead, 16 + 4 + 2 * c.present.size() + 65536);
   }
 }
 
