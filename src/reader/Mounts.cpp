@@ -43,8 +43,16 @@ struct Mounts::Snapshot {
   // The source position and entry behind a slot.
   std::pair<uint32_t, int32_t> Held(uint32_t slot) const {
     const uint32_t ref = (slot & LowMask()) - 1;
-    const auto after = std::upper_bound(starts.begin(), starts.end(), ref);
-    const uint32_t position = static_cast<uint32_t>(after - starts.begin() - 1);
+    // The last source starting at or before ref (a folder before it starts
+    // where it does), halving without branches: lookups come in no order,
+    // so a branch here would be mispredicted half the time.
+    const uint32_t* first = starts.data();
+    for (size_t count = starts.size(); count > 1;) {
+      const size_t half = count / 2;
+      first = first[half] <= ref ? first + half : first;
+      count -= half;
+    }
+    const uint32_t position = static_cast<uint32_t>(first - starts.data());
     return {position, static_cast<int32_t>(ref - starts[position])};
   }
 };
