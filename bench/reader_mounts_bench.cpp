@@ -20,7 +20,6 @@ int main() {
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -32,6 +31,7 @@ int main() {
 #endif
 
 #include "reader/FileSource.h"
+#include "support/CpuMedians.h"
 #include "reader/Mounts.h"
 #include "reader/Package.h"
 
@@ -81,47 +81,6 @@ void WritePackage(const fs::path &path, const std::vector<Asset> &assets) {
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-double CpuNowMs() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename F>
-double MedianMs(F pass) {
-  pass();
-  std::vector<double> times;
-  for (int run = 0; run < kRuns; ++run) {
-    const double start = CpuNowMs();
-    pass();
-    times.push_back(CpuNowMs() - start);
-  }
-  return Median(times);
-}
-
-// Two passes taken turn about in each round, so that a busy machine slows
-// both alike; the medians of the rounds.
-template <typename A, typename B>
-std::pair<double, double> PairedMedianMs(A a, B b) {
-  a();
-  b();
-  std::vector<double> as, bs;
-  for (int run = 0; run < kRuns; ++run) {
-    double start = CpuNowMs();
-    a();
-    as.push_back(CpuNowMs() - start);
-    start = CpuNowMs();
-    b();
-    bs.push_back(CpuNowMs() - start);
-  }
-  return {Median(as), Median(bs)};
-}
-
 std::vector<Asset> Assets(const std::string &stem, int count, int sizeFrom) {
   std::vector<Asset> assets;
   for (int i = 0; i < count; ++i) {
@@ -167,13 +126,15 @@ void ComparePhysfs(const fs::path &work, const std::vector<std::vector<Asset> > 
   for (int p = 0; p < 16; ++p) {
     if (!PHYSFS_mount((work / ("pack" + std::to_string(p) + ".zip")).c_str(), nullptr, 1)) std::abort();
   }
-  const double ns = MedianMs([&] {
-                      for (const auto &[p, i] : order) {
-                        if (!PHYSFS_exists(sets[static_cast<size_t>(p)][static_cast<size_t>(i)].name.c_str()))
-                          std::abort();
-                      }
-                    }) *
-                    1e6 / (16.0 * kEntries);
+  const double ns =
+      bench::MedianMs(kRuns,
+                      [&] {
+                        for (const auto &[p, i] : order) {
+                          if (!PHYSFS_exists(sets[static_cast<size_t>(p)][static_cast<size_t>(i)].name.c_str()))
+                            std::abort();
+                        }
+                      }) *
+      1e6 / (16.0 * kEntries);
   std::printf(
       "PhysFS, 16 zips mounted (%6d names)       %7.1f ns per name, "
       "%.1f times ours (goal >= 10)\n",
@@ -207,11 +168,13 @@ int main(int argc, char **argv) {
   std::vector<int> singleOrder(kEntries);
   for (int i = 0; i < kEntries; ++i) singleOrder[static_cast<size_t>(i)] = i;
   std::shuffle(singleOrder.begin(), singleOrder.end(), std::mt19937(20261218));
-  const double packageNs = MedianMs([&] {
-                             for (int i : singleOrder) {
-                               if (singlePackage.Find(single[static_cast<size_t>(i)].name) < 0) std::abort();
-                             }
-                           }) *
+  const double packageNs = bench::MedianMs(kRuns,
+                                           [&] {
+                                             for (int i : singleOrder) {
+                                               if (singlePackage.Find(single[static_cast<size_t>(i)].name) < 0)
+                                                 std::abort();
+                                             }
+                                           }) *
                            1e6 / kEntries;
   std::printf("names asked in a shuffled order, each once a pass\n");
   std::printf("find, one Package of %d entries             %7.1f ns per name\n\n", kEntries, packageNs);
@@ -237,7 +200,8 @@ int main(int argc, char **argv) {
     const auto name = [&](const std::pair<int, int> &at) -> const std::string & {
       return sets[static_cast<size_t>(at.first)][static_cast<size_t>(at.second)].name;
     };
-    const auto [mountedMs, knownMs] = PairedMedianMs(
+    const auto [mountedMs, knownMs] = bench::PairedMedianMs(
+        kRuns,
         [&] {
           for (const auto &at : order) {
             if (!mounts.Find(name(at))) std::abort();
@@ -272,7 +236,8 @@ int main(int argc, char **argv) {
     WritePackage(work / ("quarter" + std::to_string(q) + ".pak"), std::vector<Asset>(from, to));
   }
   std::vector<uint8_t> buffer(16384);
-  const auto [onePackageMs, fourMountsMs] = PairedMedianMs(
+  const auto [onePackageMs, fourMountsMs] = bench::PairedMedianMs(
+      kRuns,
       [&] {
         pak::FileSource file;
         pak::Package package;

@@ -12,7 +12,6 @@ int main() {
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +28,7 @@ int main() {
 #endif
 
 #include "reader/FileSource.h"
+#include "support/CpuMedians.h"
 #include "reader/Package.h"
 
 namespace fs = std::filesystem;
@@ -80,49 +80,6 @@ void WritePackage(const fs::path& path, std::vector<Asset>& assets, int32_t key)
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-// The thread's own CPU time, system time included: on a machine shared with
-// other work, wall time mostly measures the others. Cached reads spend all
-// their time on the CPU, so on an idle machine the two agree.
-double CpuNowMs() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename F>
-double TimeMs(F& pass) {
-  const double start = CpuNowMs();
-  pass();
-  return CpuNowMs() - start;
-}
-
-// Two passes taken turn about in each round, so that a busy machine slows
-// both alike; the medians of the rounds.
-template <typename A, typename B>
-std::pair<double, double> PairedMedianMs(A a, B b) {
-  a();
-  b();
-  std::vector<double> as, bs;
-  for (int run = 0; run < kRuns; ++run) {
-    as.push_back(TimeMs(a));
-    bs.push_back(TimeMs(b));
-  }
-  return {Median(as), Median(bs)};
-}
-
-template <typename F>
-double MedianMs(F pass) {
-  pass();  // warm the page cache and the allocator
-  std::vector<double> times;
-  for (int run = 0; run < kRuns; ++run) times.push_back(TimeMs(pass));
-  return Median(times);
-}
-
 // The same files in a zip without compression, by Python's zipfile; false
 // when there is no python3 to make it.
 bool WriteStoredZip(const fs::path& zip, const fs::path& loose, const std::vector<std::string>& names) {
@@ -144,8 +101,9 @@ bool WriteStoredZip(const fs::path& zip, const fs::path& loose, const std::vecto
 // on the same files in a stored zip.
 void ComparePeers(const fs::path& work, const fs::path& package, const std::vector<std::string>& names,
                   const std::vector<size_t>& sizes, std::vector<uint8_t>& buffer) {
-  std::printf("\nthe same files in a zip without compression (Python's zipfile, ZIP_STORED); "
-              "ratio = peer / ours, open and find+read all\n");
+  std::printf(
+      "\nthe same files in a zip without compression (Python's zipfile, ZIP_STORED); "
+      "ratio = peer / ours, open and find+read all\n");
   const fs::path zip = work / "bench.zip";
   if (!WriteStoredZip(zip, work / "loose", names)) {
     std::printf("  skipped: python3 could not write the zip\n");
@@ -187,7 +145,7 @@ void ComparePeers(const fs::path& work, const fs::path& package, const std::vect
       }
       zip_discard(archive);
     };
-    report("libzip", PairedMedianMs(open, oursOpen), PairedMedianMs(all, ours));
+    report("libzip", bench::PairedMedianMs(kRuns, open, oursOpen), bench::PairedMedianMs(kRuns, all, ours));
   }
 #else
   std::printf("  libzip   skipped: not found when the bench was configured (libzip-dev)\n");
@@ -209,7 +167,7 @@ void ComparePeers(const fs::path& work, const fs::path& package, const std::vect
       }
       PHYSFS_unmount(zip.c_str());
     };
-    report("PhysFS", PairedMedianMs(open, oursOpen), PairedMedianMs(all, ours));
+    report("PhysFS", bench::PairedMedianMs(kRuns, open, oursOpen), bench::PairedMedianMs(kRuns, all, ours));
     PHYSFS_deinit();
   } else {
     std::printf("  PhysFS   skipped: PHYSFS_init failed\n");
@@ -247,9 +205,10 @@ int main(int argc, char** argv) {
     names.push_back(a.name);
     sizes.push_back(a.data.size());
   }
-  std::printf("%d entries, %.1f MiB of data, 256 B to 8 KiB each; medians of %d paired warm runs, in CPU time of "
-              "the thread\n",
-              kEntries, static_cast<double>(bytes) / (1 << 20), kRuns);
+  std::printf(
+      "%d entries, %.1f MiB of data, 256 B to 8 KiB each; medians of %d paired warm runs, in CPU time of "
+      "the thread\n",
+      kEntries, static_cast<double>(bytes) / (1 << 20), kRuns);
   std::vector<uint8_t> buffer(16384);
 
   fs::path plain;
@@ -261,7 +220,7 @@ int main(int argc, char** argv) {
     for (const Asset& a : assets) offsets.push_back(a.offset);
     std::printf("\npackage with key %d (%s)\n", key, key & 0xFF ? "data scrambled" : "data stored as it is");
 
-    const double openMs = MedianMs([&] {
+    const double openMs = bench::MedianMs(kRuns, [&] {
       pak::FileSource file;
       pak::Package package;
       if (!file.Open(packagePath) || package.Open(file)) std::abort();
@@ -272,7 +231,8 @@ int main(int argc, char** argv) {
     // unscrambles as an engine must.
     pak::Directory keyOnly;
     keyOnly.key = key;
-    const auto [wholeMs, floorMs] = PairedMedianMs(
+    const auto [wholeMs, floorMs] = bench::PairedMedianMs(
+        kRuns,
         [&] {
           pak::FileSource file;
           pak::Package package;
@@ -295,7 +255,7 @@ int main(int argc, char** argv) {
     pak::FileSource file;
     pak::Package package;
     if (!file.Open(packagePath) || package.Open(file)) return 1;
-    const double findMs = MedianMs([&] {
+    const double findMs = bench::MedianMs(kRuns, [&] {
       for (const std::string& name : names) {
         if (package.Find(name) < 0) std::abort();
       }
@@ -304,8 +264,8 @@ int main(int argc, char** argv) {
     std::printf("  open, find every name, read all    %8.2f ms\n", wholeMs);
     std::printf("  floor: pread + unscramble          %8.2f ms   ratio %.2f, goal <= 1.15\n", floorMs,
                 wholeMs / floorMs);
-    std::printf("  memory after open                  %8zu bytes, %.1f per entry (goal <= 64)\n",
-                package.MemoryUsed(), static_cast<double>(package.MemoryUsed()) / kEntries);
+    std::printf("  memory after open                  %8zu bytes, %.1f per entry (goal <= 64)\n", package.MemoryUsed(),
+                static_cast<double>(package.MemoryUsed()) / kEntries);
   }
 
   // Duplicates share a slot: one name 9999 times opens and misses as fast as 9999 names.
@@ -319,14 +279,14 @@ int main(int argc, char** argv) {
     WritePackage(samePath, same, 0);
     pak::FileSource file;
     if (!file.Open(samePath)) return 1;
-    const double openMs = MedianMs([&] {
+    const double openMs = bench::MedianMs(kRuns, [&] {
       pak::Package package;
       if (package.Open(file)) std::abort();
     });
     pak::Package package;
     if (package.Open(file)) return 1;
     const int kMisses = 100000;
-    const double missMs = MedianMs([&] {
+    const double missMs = bench::MedianMs(kRuns, [&] {
       for (int i = 0; i < kMisses; ++i) {
         if (package.Find("TEXTURES/SAME.DDS") >= 0) std::abort();
       }
@@ -337,7 +297,7 @@ int main(int argc, char** argv) {
 
   ComparePeers(work, plain, names, sizes, buffer);
 
-  const double looseMs = MedianMs([&] {
+  const double looseMs = bench::MedianMs(kRuns, [&] {
     for (const Asset& a : assets) {
       const int fd = ::open((work / "loose" / a.name).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || ::read(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(a.data.size())) std::abort();
