@@ -54,6 +54,13 @@ gtest_run_watched() {
   wait "$pid"
 }
 
+# Whether a run's output ends with GoogleTest's summary. A run can exit 0
+# without it: under the emulation a process that dies can still report 0,
+# and a run that never reached most of its tests is no pass.
+gtest_finished() {
+  tr -d '\r' <"$1" | grep -Eq '^\[==========\] [0-9]+ tests? from .* ran\.'
+}
+
 gtest_retrying() {
   local loader=$1 idle=$2
   shift 2
@@ -69,6 +76,10 @@ gtest_retrying() {
 
   gtest_run_watched "$work/first.log" "$idle" "$loader" "$@"
   local status=$?
+  if [ "$status" -eq 0 ] && ! gtest_finished "$work/first.log"; then
+    echo "retry-gtest: run 1 exited 0 before GoogleTest's summary" >>"$work/first.log"
+    status=125
+  fi
   tr -d '\r' <"$work/first.log"
   if [ "$status" -eq 0 ]; then
     rm -rf "$work"
@@ -125,6 +136,10 @@ gtest_retrying() {
     log="$work/run$attempt.log"
     gtest_run_watched "$log" "$idle" "$loader" "$@" --gtest_filter="$filter"
     status=$?
+    if [ "$status" -eq 0 ] && ! gtest_finished "$log"; then
+      echo "retry-gtest: run $attempt exited 0 before GoogleTest's summary" >>"$log"
+      status=125
+    fi
     tr -d '\r' <"$log"
   done
 }
