@@ -3,8 +3,10 @@
 // one separator, optionally one case of the ASCII letters, and one hash of
 // that. Names are hashed and compared on every lookup and for every entry
 // at open, so both go eight bytes a step.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 namespace tarnwick::pak {
@@ -49,13 +51,43 @@ inline uint64_t FoldWord(uint64_t word, bool ignoreCase) {
   return word;
 }
 
+// One word into the hash. A package's author picks its names, and with one
+// multiply a difference in a word's top bits comes out of it unchanged half
+// the time, to be cancelled by the next word: names built of such pairs
+// share a hash whatever the start, and an index of them probes them all.
+// The second round spreads any such difference over the word.
+inline uint64_t Step(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 32;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  return hash ^ (hash >> 29);
+}
+
 }  // namespace words
 
-inline uint32_t HashName(std::string_view name, bool ignoreCase) {
-  uint64_t hash = 0x9E3779B97F4A7C15u ^ name.size();
+// Where every hash of this process starts: drawn once, so that no package
+// can be made of names chosen to share one. Never 0.
+inline uint64_t HashSeed() {
+  static const uint64_t seed = [] {
+    uint64_t drawn = 0;
+    try {
+      std::random_device device;
+      drawn = (uint64_t{device()} << 32) ^ device();
+    } catch (...) {
+      // No device here: the clock and where this process was loaded still differ.
+    }
+    static const char here = 0;
+    drawn ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    drawn = words::Step(drawn, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&here)));
+    return drawn | 1;
+  }();
+  return seed;
+}
+
+inline uint32_t HashName(std::string_view name, bool ignoreCase, uint64_t seed = HashSeed()) {
+  uint64_t hash = 0x9E3779B97F4A7C15u ^ seed ^ name.size();
   for (size_t at = 0; at < name.size(); at += 8) {
-    hash = (hash ^ words::FoldWord(words::Load(name, at), ignoreCase)) * 0xFF51AFD7ED558CCDu;
-    hash ^= hash >> 32;
+    hash = words::Step(hash, words::FoldWord(words::Load(name, at), ignoreCase));
   }
   // The tables are indexed by the low bits: mix the high ones down
   // (MurmurHash3's finaliser).

@@ -3,8 +3,11 @@
 // edge, at every place in a word and across word ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "reader/NameHash.h"
 #include "support/CaseTrace.h"
@@ -89,4 +92,51 @@ TEST(NameHash, NamesThatDifferHashApart) {
   }
   EXPECT_NE(HashName(base + "a", false), HashName(base, false));
   EXPECT_NE(HashName(std::string(8, '\0'), false), HashName(std::string(), false));
+}
+
+// A package's author picks its names; names that share a hash make every
+// open and every lookup among them walk them all.
+TEST(NameHash, NamesChosenToShareAHashHashApart) {
+  // Pairs of words that differ in bit 6 of the first's top byte and of the
+  // second's bytes 3 and 7 (ASCII either way): with one multiply a step the
+  // second undoes the first half the time, whatever the start, and ten such
+  // pairs made some hundred hashes of 1024 names.
+  std::set<uint32_t> paired;
+  for (int pick = 0; pick < 1024; ++pick) {
+    std::string name;
+    for (int pair = 0; pair < 10; ++pair) {
+      const bool other = (pick >> pair) & 1;
+      name += "pair" + std::to_string(10 + pair) + "x" + (other ? "!" : "a");
+      name += std::string("abc") + (other ? "1" : "q") + "def" + (other ? "1" : "q");
+    }
+    paired.insert(HashName(name, true));
+  }
+  EXPECT_GE(paired.size(), 1020u);
+
+  // Second words chosen, from the published start, to bring every name to
+  // one state: they do share a hash from that start, and not from this
+  // process's own.
+  const uint64_t published = 1;
+  const uint64_t target = 0x3131313131313131u;  // any ASCII
+  std::vector<std::string> chosen;
+  for (uint64_t n = 0; chosen.size() < 64; ++n) {
+    char first[8];
+    for (int i = 0; i < 8; ++i) first[i] = "abcdefghijklmnopqrstuvwxyz012345"[(n >> (5 * i)) & 31];
+    uint64_t word = 0;
+    std::memcpy(&word, first, 8);
+    const uint64_t second = target ^ words::Step(0x9E3779B97F4A7C15u ^ published ^ 16u, word);
+    char bytes[8];
+    std::memcpy(bytes, &second, 8);
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && c > 0 && c != '/' && !(c >= 'A' && c <= 'Z');
+    if (ascii) chosen.push_back(std::string(first, 8) + std::string(bytes, 8));
+  }
+  std::set<uint32_t> fromPublished, fromOwn;
+  for (const std::string& name : chosen) {
+    fromPublished.insert(HashName(name, true, published));
+    fromOwn.insert(HashName(name, true));
+  }
+  EXPECT_EQ(fromPublished.size(), 1u);
+  EXPECT_NE(HashSeed(), published);
+  EXPECT_GE(fromOwn.size(), chosen.size() - 1);
 }
