@@ -148,7 +148,9 @@ std::shared_ptr<Mounts::Snapshot> Build(std::vector<std::shared_ptr<const Mounts
     parent.clear();
     for (int32_t i = 0; i < source.package.Count(); ++i) {
       const std::string_view name = source.package.Name(i);
+      // With '\' alone, so that the folders it makes are as IsFolder asks.
       full.assign(source.prefix).append(name);
+      std::replace(full.begin() + static_cast<std::ptrdiff_t>(source.prefix.size()), full.end(), '/', '\\');
       const bool findable = Findable(full, false);
       const uint32_t hash = HashName(full, true);
       size_t at = hash & low;
@@ -392,6 +394,7 @@ bool Mounts::List(std::string_view folderUtf8, std::vector<Listed>& out, bool ig
       continue;
     }
     const std::string_view within = std::string_view(below).substr(source->prefix.size());
+    if (within.empty()) any = true;  // the mount point itself, even of a package with nothing in it
     if (source->folder) {
       items.clear();
       const std::string folder(within.substr(0, within.empty() ? 0 : within.size() - 1));

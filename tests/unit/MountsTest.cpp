@@ -225,6 +225,38 @@ TEST(MountsOrder, PackageEntriesWithBadPartsAreFoundNowhere) {
   }
 }
 
+// A folder is one whichever separator its package stores between parts, and
+// a mount point is one even with nothing below it: what IsFolder calls a
+// folder, List lists.
+TEST(MountsOrder, FoldersWhateverTheStoredSeparatorAndAtAnEmptyMountPoint) {
+  test::TempDir dir;
+  Mounts mounts;
+  ASSERT_TRUE(
+      mounts.Mount(WritePackage(dir, u"slashed.pak", {{u"ui/icons/a.png", "a"}, {u"Ui\\Icons\\B.png", "b"}})));
+  ASSERT_TRUE(mounts.Mount(WritePackage(dir, u"empty.pak", {}), "mods/hats"));
+  struct Row {
+    const char* folder;
+    bool ignoreCase;
+    const char* listing;  // nullptr: no such folder
+  };
+  const Row rows[] = {
+      {"ui", false, "icons/ "},      {"ui/icons", false, "a.png "},      {"ui\\icons", false, "a.png "},
+      {"Ui/Icons", false, "B.png "}, {"UI/ICONS", true, "B.png a.png "}, {"ui/Icons", false, nullptr},
+      {"mods", false, "hats/ "},     {"mods/hats", false, ""},           {"MODS\\Hats", true, ""},
+      {"mods/Hats", false, nullptr},
+  };
+  for (const Row& row : rows) {
+    CASE_TRACE(std::string(row.folder) + (row.ignoreCase ? " ignoring case" : ""));
+    EXPECT_EQ(mounts.IsFolder(row.folder, row.ignoreCase), row.listing != nullptr);
+    EXPECT_EQ(mounts.Exists(row.folder, row.ignoreCase), row.listing != nullptr);
+    std::vector<Mounts::Listed> listed;
+    EXPECT_EQ(mounts.List(row.folder, listed, row.ignoreCase), row.listing != nullptr);
+    std::string text;
+    for (const Mounts::Listed& item : listed) text += item.name + (item.folder ? "/ " : " ");
+    EXPECT_EQ(text, row.listing ? row.listing : "");
+  }
+}
+
 // A mount point is a name in the tree, never on disk: one Windows could not
 // hold as a file name still serves the folder's files below it.
 TEST(MountsFolder, ServesItsFilesBelowAMountPointNoDiskCouldHold) {
