@@ -121,6 +121,8 @@ def _load():
     lib.tarnwick_mounts_read.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, ctypes.c_uint64, ctypes.c_void_p,
                                          ctypes.c_size_t]
     lib.tarnwick_mounts_read.restype = ctypes.c_int
+    lib.tarnwick_mounts_read_all.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t]
+    lib.tarnwick_mounts_read_all.restype = ctypes.c_int64
     lib.tarnwick_mounts_exists.argtypes = [handle, ctypes.c_char_p, ctypes.c_int]
     lib.tarnwick_mounts_exists.restype = ctypes.c_int
     lib.tarnwick_mounts_list.argtypes = [handle, ctypes.c_char_p, ctypes.c_int, _LIST_FN, ctypes.c_void_p]
@@ -397,28 +399,38 @@ class Mounts(_Owner):
 
     def read(self, name, start=0, size=None, ignore_case=False):
         """The bytes of the file that wins for name, unscrambled: all of
-        them, or size bytes from start. The size and the read are two calls:
-        should another thread mount a larger file over the name between them,
-        a whole read gives that file's first bytes, as many as the old one
-        held."""
+        them, or size bytes from start. Each read takes one lookup, so a
+        mount or unmount on another thread gives the bytes of the file that
+        won before it or after it, never some of each."""
         raw = _name_bytes(name)
+        flag = 1 if ignore_case else 0
         start = operator.index(start)
         wanted = None if size is None else operator.index(size)
-        whole = self.size(name, ignore_case)
-        while True:
-            size = whole - start if wanted is None else wanted
-            if start < 0 or size < 0 or start + size > whole:
-                raise ValueError("bytes %d to %d are outside %r of %d bytes" % (start, start + size, name, whole))
-            buffer = ctypes.create_string_buffer(size if size > 0 else 1)
-            if self._call(self._handle.lib.tarnwick_mounts_read, raw, 1 if ignore_case else 0, start, buffer,
-                          size) == 0:
-                return buffer.raw[:size]
-            # Another thread may have mounted or unmounted between the size
-            # and the read: the new winner's size says which.
-            now = self.size(name, ignore_case)
-            if now == whole:
-                raise PackageError("bytes %d to %d of %r cannot be read" % (start, start + size, name))
-            whole = now
+        if start < 0 or (wanted is not None and wanted < 0):
+            raise ValueError("bytes %d to %d are outside %r" % (start, start + (wanted or 0), name))
+        # A failed read is asked again, in case another thread changed the
+        # winner just then; a read that keeps failing is a failure.
+        for attempt in range(3):
+            whole = self.size(name, ignore_case)
+            if wanted is None:
+                room = whole
+                while True:
+                    buffer = ctypes.create_string_buffer(room if room > 0 else 1)
+                    got = self._call(self._handle.lib.tarnwick_mounts_read_all, raw, flag, buffer, room)
+                    if got <= room:
+                        break
+                    room = got  # another file won meanwhile, or a loose file grew
+                if got >= 0:
+                    if start > got:
+                        raise ValueError("byte %d is outside %r of %d bytes" % (start, name, got))
+                    return buffer.raw[start:got]
+            else:
+                if start + wanted > whole:
+                    raise ValueError("bytes %d to %d are outside %r of %d bytes" % (start, start + wanted, name, whole))
+                buffer = ctypes.create_string_buffer(wanted if wanted > 0 else 1)
+                if self._call(self._handle.lib.tarnwick_mounts_read, raw, flag, start, buffer, wanted) == 0:
+                    return buffer.raw[:wanted]
+        raise PackageError("%r cannot be read" % (name,))
 
     def exists(self, name, ignore_case=False):
         """"file", "folder", or None when no mount has the name."""

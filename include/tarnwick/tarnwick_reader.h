@@ -101,8 +101,7 @@ TARNWICK_API int TARNWICK_CALL tarnwick_pak_check_extract_name(const char* name_
      tarnwick_mounts_add(mounts, "base.pak", NULL, 0, error, sizeof error);
      tarnwick_mounts_add(mounts, "patch1.pak", NULL, 0, error, sizeof error);
      tarnwick_mounts_add(mounts, "loose", NULL, 0, error, sizeof error);
-     size = tarnwick_mounts_size(mounts, "ui/button.png", 0);
-     tarnwick_mounts_read(mounts, "ui/button.png", 0, 0, buffer, (size_t)size);
+     size = tarnwick_mounts_read_all(mounts, "ui/button.png", 0, buffer, sizeof buffer);
      tarnwick_mounts_destroy(mounts);
 */
 typedef struct tarnwick_mounts tarnwick_mounts;
@@ -145,6 +144,16 @@ TARNWICK_API int64_t TARNWICK_CALL tarnwick_mounts_size(const tarnwick_mounts* m
    -1 when there is none, the range leaves it or the read fails. */
 TARNWICK_API int TARNWICK_CALL tarnwick_mounts_read(const tarnwick_mounts* mounts, const char* name_utf8,
                                                     int ignore_case, uint64_t from, void* out, size_t size);
+
+/* The whole file that wins for the name, from one lookup: unlike
+   tarnwick_mounts_size followed by tarnwick_mounts_read, a mount or unmount
+   on another thread in between cannot give one file's size and another
+   file's bytes. Returns the file's size and copies its bytes to out when
+   they fit in out_size; when they do not, copies nothing, and a call with a
+   buffer of the size returned reads them (the winner may have changed
+   again: compare the sizes). -1 when there is none or the read fails. */
+TARNWICK_API int64_t TARNWICK_CALL tarnwick_mounts_read_all(const tarnwick_mounts* mounts, const char* name_utf8,
+                                                            int ignore_case, void* out, size_t out_size);
 
 /* 1 for a file, 2 for a folder, 0 for neither. */
 TARNWICK_API int TARNWICK_CALL tarnwick_mounts_exists(const tarnwick_mounts* mounts, const char* name_utf8,

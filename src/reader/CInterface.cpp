@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "CInterfaceShared.h"
 #include "SafeName.h"
@@ -221,6 +222,29 @@ int TARNWICK_CALL tarnwick_mounts_read(const tarnwick_mounts* mounts, const char
     uint8_t none = 0;
     const tarnwick::pak::Mounts::Found found = mounts->mounts.Find(name_utf8, ignore_case != 0);
     return mounts->mounts.Read(found, from, out ? static_cast<uint8_t*>(out) : &none, size) ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int64_t TARNWICK_CALL tarnwick_mounts_read_all(const tarnwick_mounts* mounts, const char* name_utf8, int ignore_case,
+                                               void* out, size_t out_size) {
+  if (!mounts || !name_utf8 || (!out && out_size != 0)) return -1;
+  try {
+    const tarnwick::pak::Mounts::Found found = mounts->mounts.Find(name_utf8, ignore_case != 0);
+    if (!found) return -1;
+    if (found.entry >= 0) {  // a package's entry: its size is fixed
+      const uint64_t size = static_cast<uint64_t>(found.size);
+      if (size > out_size) return found.size;
+      uint8_t none = 0;
+      return mounts->mounts.Read(found, 0, out ? static_cast<uint8_t*>(out) : &none, size) ? found.size : -1;
+    }
+    // A loose file may have changed since the lookup: its bytes as read now
+    // are what counts.
+    std::vector<uint8_t> bytes;
+    if (!mounts->mounts.ReadAll(found, bytes)) return -1;
+    if (bytes.size() <= out_size && !bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return static_cast<int64_t>(bytes.size());
   } catch (const std::bad_alloc&) {
     return -1;
   }

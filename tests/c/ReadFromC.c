@@ -37,8 +37,8 @@ int tarnwick_test_mounts_from_c(const char* base, const char* patch, const char*
     tarnwick_mounts_destroy(mounts);
     return -1;
   }
-  size = tarnwick_mounts_size(mounts, name, 0);
-  if (size >= 0 && (uint64_t)size < out_size && tarnwick_mounts_read(mounts, name, 0, 0, out, (size_t)size) == 0 &&
+  size = out_size > 0 ? tarnwick_mounts_read_all(mounts, name, 0, out, out_size - 1) : -1;
+  if (size >= 0 && (uint64_t)size < out_size &&
       tarnwick_mounts_find(mounts, name, 0, provider, provider_size, NULL) == 0) {
     out[size] = '\0';
     result = (int)size;

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -296,6 +297,36 @@ class MountedTree(unittest.TestCase):
                      lambda: mounts.mount(self.paths["loose"])):
             with self.assertRaises(tarnwick_pak.PackageError):
                 call()
+
+    def test_reads_give_one_file_whole_while_another_thread_mounts(self):
+        # The patch's file is one byte longer than the base's: a size taken
+        # from one and bytes from the other would be cut or mixed.
+        mounts = self.mounted("base")
+        allowed = {b"base button", b"patch button"}
+        seen, wrong = set(), []
+        stop = threading.Event()
+
+        def reader():
+            while not stop.is_set():
+                whole = mounts.read("ui/button.png")
+                tail = mounts.read("ui/button.png", 5)
+                seen.add(whole)
+                if whole not in allowed or tail not in (b"button", b" button"):
+                    wrong.append((whole, tail))
+
+        threads = [threading.Thread(target=reader) for _ in range(2)]
+        for thread in threads:
+            thread.start()
+        try:
+            for _ in range(1500):
+                mounts.mount(self.paths["patch"])
+                mounts.unmount(self.paths["patch"])
+        finally:
+            stop.set()
+            for thread in threads:
+                thread.join()
+        self.assertEqual(wrong[:3], [])
+        self.assertEqual(seen, allowed)
 
     def test_closed_while_other_threads_read_and_mount(self):
         script = """

@@ -464,6 +464,45 @@ TEST(MountsCInterface, MountsFindsReadsListsAndTakesNull) {
   EXPECT_EQ(tarnwick_mounts_list(nullptr, "", 0, Collect, &listing), -1);
 }
 
+// One lookup for the size and the bytes: the caller learns the size from a
+// buffer too small and gets nothing written, then reads with the right one.
+TEST(MountsCInterface, ReadAllGivesTheSizeAndReadsWhatFits) {
+  Layers layers;
+  char error[300];
+  tarnwick_mounts* mounts = tarnwick_mounts_create();
+  ASSERT_EQ(tarnwick_mounts_add(mounts, layers.base.c_str(), nullptr, 0, error, sizeof error), 0);
+  ASSERT_EQ(tarnwick_mounts_add(mounts, layers.loose.c_str(), nullptr, 0, error, sizeof error), 0);
+  struct Row {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+  };
+  for (const Row& row : {Row{"ui/Logo.png", "base logo"}, Row{"ui/button.png", "loose button"},
+                         Row{"snd/new.wav", "loose new"}, Row{"ui/none.png", nullptr}, Row{"../base.pak", nullptr}}) {
+    CASE_TRACE(row.name);
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    if (!row.bytes) {
+      EXPECT_EQ(tarnwick_mounts_read_all(mounts, row.name, 0, out, sizeof out), -1);
+      continue;
+    }
+    const int64_t size = static_cast<int64_t>(std::strlen(row.bytes));
+    EXPECT_EQ(tarnwick_mounts_read_all(mounts, row.name, 0, nullptr, 0), size);
+    EXPECT_EQ(tarnwick_mounts_read_all(mounts, row.name, 0, out, static_cast<size_t>(size - 1)), size);
+    EXPECT_EQ(out[0], '#');
+    EXPECT_EQ(tarnwick_mounts_read_all(mounts, row.name, 0, out, static_cast<size_t>(size)), size);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(size) + 1), std::string(row.bytes) + "#");
+  }
+  // A loose file is read as it is now, not at the size it had when found.
+  layers.dir.Write(u"loose/snd/new.wav", std::string("loose new, longer"));
+  char out[32] = {};
+  EXPECT_EQ(tarnwick_mounts_read_all(mounts, "snd/new.wav", 0, out, sizeof out), 17);
+  EXPECT_STREQ(out, "loose new, longer");
+  EXPECT_EQ(tarnwick_mounts_read_all(mounts, "SND/NEW.WAV", 1, nullptr, 1), -1);
+  EXPECT_EQ(tarnwick_mounts_read_all(nullptr, "snd/new.wav", 0, out, sizeof out), -1);
+  EXPECT_EQ(tarnwick_mounts_read_all(mounts, nullptr, 0, out, sizeof out), -1);
+  tarnwick_mounts_destroy(mounts);
+}
+
 // The provider's path is one to unmount by: given back byte for byte, not
 // escaped like an error line, and cut only between characters.
 TEST(MountsCInterface, FindGivesTheMountPathAsItWasGiven) {
