@@ -16,6 +16,7 @@ int main() {
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,29 +229,37 @@ int main(int argc, char** argv) {
     std::printf("  open (verify and index)            %8.2f ms   goal <= 10 ms\n", openMs);
 
     // The floor knows the offsets without reading the directory, and
-    // unscrambles as an engine must.
+    // unscrambles as an engine must. Both go through the entries in the
+    // same order: the directory's, or shuffled as a game's scenes ask.
     pak::Directory keyOnly;
     keyOnly.key = key;
-    const auto [wholeMs, floorMs] = bench::PairedMedianMs(
-        kRuns,
-        [&] {
-          pak::FileSource file;
-          pak::Package package;
-          if (!file.Open(packagePath) || package.Open(file)) std::abort();
-          for (size_t i = 0; i < names.size(); ++i) {
-            const int32_t index = package.Find(names[i]);
-            if (index < 0 || !package.Read(index, 0, buffer.data(), sizes[i])) std::abort();
-          }
-        },
-        [&] {
-          const int fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
-          for (size_t i = 0; i < offsets.size(); ++i) {
-            const ssize_t got = ::pread(fd, buffer.data(), sizes[i], static_cast<off_t>(offsets[i]));
-            if (got != static_cast<ssize_t>(sizes[i])) std::abort();
-            pak::Unscramble(keyOnly, buffer.data(), sizes[i]);
-          }
-          ::close(fd);
-        });
+    const auto wholeAndFloor = [&](const std::vector<size_t>& order) {
+      return bench::PairedMedianMs(
+          kRuns,
+          [&] {
+            pak::FileSource file;
+            pak::Package package;
+            if (!file.Open(packagePath) || package.Open(file)) std::abort();
+            for (size_t i : order) {
+              const int32_t index = package.Find(names[i]);
+              if (index < 0 || !package.Read(index, 0, buffer.data(), sizes[i])) std::abort();
+            }
+          },
+          [&] {
+            const int fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
+            for (size_t i : order) {
+              const ssize_t got = ::pread(fd, buffer.data(), sizes[i], static_cast<off_t>(offsets[i]));
+              if (got != static_cast<ssize_t>(sizes[i])) std::abort();
+              pak::Unscramble(keyOnly, buffer.data(), sizes[i]);
+            }
+            ::close(fd);
+          });
+    };
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto [wholeMs, floorMs] = wholeAndFloor(order);
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261218));
+    const auto [shuffledMs, shuffledFloorMs] = wholeAndFloor(order);
 
     pak::FileSource file;
     pak::Package package;
@@ -264,6 +273,8 @@ int main(int argc, char** argv) {
     std::printf("  open, find every name, read all    %8.2f ms\n", wholeMs);
     std::printf("  floor: pread + unscramble          %8.2f ms   ratio %.2f, goal <= 1.15\n", floorMs,
                 wholeMs / floorMs);
+    std::printf("  the same in a shuffled order       %8.2f ms, floor %.2f ms, ratio %.2f\n", shuffledMs,
+                shuffledFloorMs, shuffledMs / shuffledFloorMs);
     std::printf("  memory after open                  %8zu bytes, %.1f per entry (goal <= 64)\n", package.MemoryUsed(),
                 static_cast<double>(package.MemoryUsed()) / kEntries);
   }
