@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "reader/Package.h"
 #include "support/CaseTrace.h"
 #include "support/PackBuilder.h"
@@ -17,35 +18,9 @@ namespace {
 
 using test::BuildPackage;
 
-std::string Utf8(const std::u16string& name) {
-  std::string out;
-  const auto put = [&](char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char32_t c = name[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
-      put(0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00));
-    } else {
-      put(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
-    }
-  }
-  return out;
-}
+// The platform's conversion, written apart from the reader's: lone
+// surrogates become U+FFFD in both.
+std::string Utf8(const std::u16string& name) { return Utf16ToUtf8(name); }
 
 bool SameByRule(const std::string& a, const std::string& b, bool ignoreCase) {
   if (a.size() != b.size()) return false;
