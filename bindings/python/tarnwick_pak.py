@@ -414,13 +414,15 @@ class Mounts(_Owner):
             whole = self.size(name, ignore_case)
             if wanted is None:
                 room = whole
-                while True:
+                for _ in range(8):
                     buffer = ctypes.create_string_buffer(room if room > 0 else 1)
                     got = self._call(self._handle.lib.tarnwick_mounts_read_all, raw, flag, buffer, room)
                     if got <= room:
                         break
-                    room = got  # another file won meanwhile, or a loose file grew
-                if got >= 0:
+                    # Another file won meanwhile, or a loose file grew: room
+                    # to spare, or a file still being written never fits.
+                    room = got + got // 2
+                if 0 <= got <= room:
                     if start > got:
                         raise ValueError("byte %d is outside %r of %d bytes" % (start, name, got))
                     return buffer.raw[start:got]

@@ -242,9 +242,9 @@ int64_t TARNWICK_CALL tarnwick_mounts_read_all(const tarnwick_mounts* mounts, co
     // A loose file may have changed since the lookup: its bytes as read now
     // are what counts.
     std::vector<uint8_t> bytes;
-    if (!mounts->mounts.ReadAll(found, bytes)) return -1;
-    if (bytes.size() <= out_size && !bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-    return static_cast<int64_t>(bytes.size());
+    const int64_t size = mounts->mounts.ReadAllWithin(found, out_size, bytes);
+    if (size > 0 && static_cast<uint64_t>(size) <= out_size) std::memcpy(out, bytes.data(), bytes.size());
+    return size;
   } catch (const std::bad_alloc&) {
     return -1;
   }

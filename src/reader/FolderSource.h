@@ -32,7 +32,10 @@ class FolderSource {
   Kind Stat(const std::string& name, int64_t* size) const;
   // Bytes [from, from + size) of the file as it is now; false outside it.
   bool Read(const std::string& name, uint64_t from, uint8_t* out, size_t size) const;
-  bool ReadAll(const std::string& name, std::vector<uint8_t>& out) const;
+  // The whole file as it is now, and its size in *length when given; a file
+  // longer than limit is not read, so asking its size costs no memory.
+  bool ReadAll(const std::string& name, std::vector<uint8_t>& out, uint64_t limit = UINT64_MAX,
+               uint64_t* length = nullptr) const;
   // The names directly in the sub-folder, with whether each is a folder.
   // Links that lead outside are left out.
   bool List(const std::string& name, std::vector<std::pair<std::string, bool>>& out) const;

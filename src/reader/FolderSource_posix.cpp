@@ -148,12 +148,15 @@ bool FolderSource::Read(const std::string& name, uint64_t from, uint8_t* out, si
   return ok;
 }
 
-bool FolderSource::ReadAll(const std::string& name, std::vector<uint8_t>& out) const {
+bool FolderSource::ReadAll(const std::string& name, std::vector<uint8_t>& out, uint64_t limit,
+                           uint64_t* measured) const {
   uint64_t length = 0;
   const int fd = OpenFile(m_fd, m_real, name, length);
   if (fd < 0) return false;
-  bool ok = length <= SIZE_MAX;
-  if (ok) {
+  if (measured) *measured = length;
+  out.clear();
+  bool ok = length > limit || length <= SIZE_MAX;
+  if (ok && length <= limit) {
     out.resize(static_cast<size_t>(length));
     ok = ReadFully(fd, 0, out.data(), out.size());
   }

@@ -163,13 +163,16 @@ bool FolderSource::Read(const std::string& name, uint64_t from, uint8_t* out, si
   return ok;
 }
 
-bool FolderSource::ReadAll(const std::string& name, std::vector<uint8_t>& out) const {
+bool FolderSource::ReadAll(const std::string& name, std::vector<uint8_t>& out, uint64_t limit,
+                           uint64_t* measured) const {
   BY_HANDLE_FILE_INFORMATION info;
   HANDLE handle = OpenBelow(m_root, m_final, name, GENERIC_READ, info);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const uint64_t length = SizeOf(info);
-  bool ok = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && length <= SIZE_MAX;
-  if (ok) {
+  if (measured) *measured = length;
+  out.clear();
+  bool ok = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (length > limit || length <= SIZE_MAX);
+  if (ok && length <= limit) {
     out.resize(static_cast<size_t>(length));
     ok = ReadFullyAt(handle, 0, out.data(), out.size());
   }

@@ -345,6 +345,18 @@ bool Mounts::ReadAll(std::string_view nameUtf8, std::vector<uint8_t>& out, bool 
   return ReadAll(Find(nameUtf8, ignoreCase), out);
 }
 
+int64_t Mounts::ReadAllWithin(const Found& found, uint64_t limit, std::vector<uint8_t>& out) const {
+  out.clear();
+  if (!found.source) return -1;
+  if (found.source->folder) {
+    uint64_t length = 0;
+    if (!found.source->dir.ReadAll(found.folderName, out, limit, &length) || length > INT64_MAX) return -1;
+    return static_cast<int64_t>(length);
+  }
+  if (static_cast<uint64_t>(found.size) > limit) return found.size;
+  return found.source->package.ReadAll(found.entry, out) ? found.size : -1;
+}
+
 bool Mounts::Exists(std::string_view nameUtf8, bool ignoreCase) const {
   return Find(nameUtf8, ignoreCase) || IsFolder(nameUtf8, ignoreCase);
 }

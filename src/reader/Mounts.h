@@ -81,6 +81,9 @@ class Mounts {
   bool Read(const Found& found, uint64_t from, uint8_t* out, size_t size) const;
   bool ReadAll(const Found& found, std::vector<uint8_t>& out) const;
   bool ReadAll(std::string_view nameUtf8, std::vector<uint8_t>& out, bool ignoreCase = false) const;
+  // For a buffer of limit bytes: the file's size (a loose file's as it is
+  // now), with its bytes in out only when they fit; -1 when the read fails.
+  int64_t ReadAllWithin(const Found& found, uint64_t limit, std::vector<uint8_t>& out) const;
 
   bool Exists(std::string_view nameUtf8, bool ignoreCase = false) const;  // a file or a folder
   bool IsFolder(std::string_view nameUtf8, bool ignoreCase = false) const;

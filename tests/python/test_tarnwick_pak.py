@@ -328,6 +328,45 @@ class MountedTree(unittest.TestCase):
         self.assertEqual(wrong[:3], [])
         self.assertEqual(seen, allowed)
 
+    def test_a_loose_file_written_while_read_whole(self):
+        # Between the C calls the file grows (a log being written) or shrinks:
+        # each read gives what one call saw, in a bounded number of calls.
+        folder = tempfile.mkdtemp(dir=self.work)
+        path = os.path.join(folder, "log.txt")
+        for name, data in (("log.txt", b"0123456789"), ("empty.txt", b"")):
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+        mounts = tarnwick_pak.Mounts()
+        self.addCleanup(mounts.close)
+        mounts.mount(folder)
+        real, calls, growing = mounts._handle.lib, [], [True]
+
+        class Writing:
+            def __getattr__(self, name):
+                return getattr(real, name)
+
+            def tarnwick_mounts_read_all(self, *args):
+                calls.append(args[-1])
+                if growing and len(calls) < 100:
+                    with open(path, "ab") as out:
+                        out.write(b"+")
+                return real.tarnwick_mounts_read_all(*args)
+
+        mounts._handle.lib = Writing()
+        data = mounts.read("log.txt")
+        self.assertEqual(data, b"0123456789" + b"+" * len(calls))
+        self.assertLessEqual(len(calls), 3)
+        # Shrunk below the first guess: the bytes as the read found them.
+        del growing[:]
+        real_size = mounts.size
+        mounts.size = lambda *args: real_size(*args) + 100
+        with open(path, "wb") as out:
+            out.write(b"short")
+        self.assertEqual((mounts.read("log.txt"), mounts.read("log.txt", 2)), (b"short", b"ort"))
+        self.assertEqual((mounts.read("empty.txt"), mounts.read("empty.txt", 0, 0)), (b"", b""))
+        with self.assertRaises(ValueError):
+            mounts.read("empty.txt", 1)
+
     def test_closed_while_other_threads_read_and_mount(self):
         script = """
             import threading

@@ -503,6 +503,27 @@ TEST(MountsCInterface, ReadAllGivesTheSizeAndReadsWhatFits) {
   tarnwick_mounts_destroy(mounts);
 }
 
+// Learning the size of a loose file too big for the buffer must not read
+// it: a sparse file far larger than memory gives its size, not -1.
+TEST(MountsCInterface, ReadAllGivesTheSizeOfALooseFileTooBigToHold) {
+  Layers layers;
+  const fs::path huge = layers.dir.Path() / "loose" / "huge.bin";
+  const uint64_t size = uint64_t{1} << 41;  // above what any allocator here hands out
+  std::error_code error;
+  { std::ofstream(huge, std::ios::binary); }
+  fs::resize_file(huge, size, error);
+  if (error) GTEST_SKIP() << "this file system holds no sparse file that large: " << error.message();
+  tarnwick_mounts* mounts = tarnwick_mounts_create();
+  ASSERT_EQ(tarnwick_mounts_add(mounts, layers.loose.c_str(), nullptr, 0, nullptr, 0), 0);
+  char out[16];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(tarnwick_mounts_read_all(mounts, "huge.bin", 0, nullptr, 0), static_cast<int64_t>(size));
+  EXPECT_EQ(tarnwick_mounts_read_all(mounts, "huge.bin", 0, out, sizeof out), static_cast<int64_t>(size));
+  EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, '#'));
+  tarnwick_mounts_destroy(mounts);
+  fs::remove(huge, error);
+}
+
 // The provider's path is one to unmount by: given back byte for byte, not
 // escaped like an error line, and cut only between characters.
 TEST(MountsCInterface, FindGivesTheMountPathAsItWasGiven) {
