@@ -250,8 +250,9 @@ TEST(MountsModel, RandomMountSetsAgreeWithAWalkFromTheTop) {
       records.push_back({spelled.units, data});
       source.entries.push_back({spelled.utf8, data});
     }
-    source.path = test::ToPath(dir.Write(u"p" + std::u16string(1, static_cast<char16_t>(u'A' + p)) + u".pak",
-                                         test::BuildPackage(records, p)))
+    // Numbered: letters past Z would meet in case on Windows, and one is '\'.
+    const std::string file = "p" + std::to_string(p) + ".pak";
+    source.path = test::ToPath(dir.Write(std::u16string(file.begin(), file.end()), test::BuildPackage(records, p)))
                       .u8string();
     sources.push_back(std::move(source));
   }
